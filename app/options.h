@@ -1,0 +1,21 @@
+#pragma once
+// The `tarvix` command line.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace app {
+
+struct Options {
+  bool headless = false;              // no window; frames advance by a fixed delta
+  int frames = -1;                    // frames to run before exiting; -1: until quit
+  std::optional<std::uint64_t> seed;  // seeds the game's random source
+  std::string dataDir;                // overrides the per-user data folder
+};
+
+// Parses argv into `options`. Returns -1 to go on, or the exit code to leave
+// with: 0 after --help, 2 after a bad argument (the usage is printed).
+int ParseOptions(int argc, char** argv, Options& options);
+
+}  // namespace app

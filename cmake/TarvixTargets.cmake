@@ -1,0 +1,44 @@
+# Project-wide compile settings and helpers that every module's CMakeLists uses.
+
+add_library(tarvix_options INTERFACE)
+target_compile_options(tarvix_options INTERFACE -Wall -Wextra -Wpedantic)
+if(TARVIX_WERROR)
+  target_compile_options(tarvix_options INTERFACE -Werror)
+endif()
+target_include_directories(tarvix_options INTERFACE ${PROJECT_SOURCE_DIR})
+target_compile_definitions(tarvix_options INTERFACE
+  TARVIX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+  TARVIX_CONTENT_DIR="${PROJECT_SOURCE_DIR}/content")
+
+if(TARVIX_SANITIZE)
+  set(_san -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_compile_options(tarvix_options INTERFACE ${_san})
+  target_link_options(tarvix_options INTERFACE ${_san})
+endif()
+
+# tarvix_library(NAME SOURCES ... DEPS ...): a static library of the project.
+function(tarvix_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_link_libraries(${name} PUBLIC tarvix_options ${ARG_DEPS})
+endfunction()
+
+# tarvix_test(NAME SOURCES ... DEPS ...): a GoogleTest program registered with CTest.
+# Tests run from the build folder with a fixed frame delta; none waits on the clock.
+function(tarvix_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE tarvix_options ${ARG_DEPS} GTest::gtest_main GTest::gmock)
+  if(TARGET tarvix_test_pch)
+    target_precompile_headers(${name} REUSE_FROM tarvix_test_pch)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=dummy")
+endfunction()
+
+# tarvix_bench(NAME SOURCES ... DEPS ...): a Google Benchmark program (not run by CTest).
+function(tarvix_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE tarvix_options ${ARG_DEPS} benchmark::benchmark)
+endfunction()

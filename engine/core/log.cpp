@@ -1,0 +1,68 @@
+#include "engine/core/log.h"
+
+#include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+
+namespace engine::log {
+namespace {
+
+LogCapture* g_innermost = nullptr;
+
+spdlog::logger& Console() {
+  static std::shared_ptr<spdlog::logger> logger = [] {
+    auto l = spdlog::stderr_color_st("tarvix");
+    l->set_pattern("[%l] %v");
+    l->set_level(spdlog::level::info);
+    return l;
+  }();
+  return *logger;
+}
+
+spdlog::level::level_enum ToSpd(Level level) {
+  switch (level) {
+    case Level::Message: return spdlog::level::info;
+    case Level::Warning: return spdlog::level::warn;
+    case Level::Error: return spdlog::level::err;
+  }
+  return spdlog::level::err;
+}
+
+}  // namespace
+
+void Write(Level level, std::string_view text) {
+  for (LogCapture* c = g_innermost; c != nullptr; c = c->outer_) {
+    c->entries_.push_back({level, std::string(text)});
+  }
+  Console().log(ToSpd(level), "{}", text);
+}
+
+void SetConsoleLevel(Level level) { Console().set_level(ToSpd(level)); }
+
+LogCapture::LogCapture() : outer_(g_innermost) { g_innermost = this; }
+
+LogCapture::~LogCapture() {
+  // Captures are stack objects in tests; unlink this one wherever it sits.
+  for (LogCapture** p = &g_innermost; *p != nullptr; p = &(*p)->outer_) {
+    if (*p == this) {
+      *p = outer_;
+      break;
+    }
+  }
+}
+
+bool LogCapture::Contains(Level level, std::string_view text) const {
+  return std::any_of(entries_.begin(), entries_.end(),
+                     [&](const Entry& e) { return e.level == level && e.text == text; });
+}
+
+std::vector<std::string> LogCapture::Texts(Level level) const {
+  std::vector<std::string> out;
+  for (const Entry& e : entries_) {
+    if (e.level == level) out.push_back(e.text);
+  }
+  return out;
+}
+
+}  // namespace engine::log

@@ -1,0 +1,67 @@
+#pragma once
+// The engine's log: three levels (message, warning, error) over spdlog.
+//
+// Everything the game reports goes through these functions, so a test can
+// install a LogCapture and assert the exact text a player-facing system wrote.
+// Formatting uses fmt's compile-time checked format strings.
+
+#include <fmt/format.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine::log {
+
+enum class Level { Message, Warning, Error };
+
+void Write(Level level, std::string_view text);
+
+inline void Message(std::string_view text) { Write(Level::Message, text); }
+inline void Warning(std::string_view text) { Write(Level::Warning, text); }
+inline void Error(std::string_view text) { Write(Level::Error, text); }
+
+template <class... Args>
+void Message(fmt::format_string<Args...> format, Args&&... args) {
+  Write(Level::Message, fmt::format(format, std::forward<Args>(args)...));
+}
+template <class... Args>
+void Warning(fmt::format_string<Args...> format, Args&&... args) {
+  Write(Level::Warning, fmt::format(format, std::forward<Args>(args)...));
+}
+template <class... Args>
+void Error(fmt::format_string<Args...> format, Args&&... args) {
+  Write(Level::Error, fmt::format(format, std::forward<Args>(args)...));
+}
+
+// Hides messages below `level` from the console (captures still see them).
+void SetConsoleLevel(Level level);
+
+struct Entry {
+  Level level;
+  std::string text;
+  bool operator==(const Entry&) const = default;
+};
+
+// Records every entry written while it lives. Captures nest: each one sees
+// what was written during its own lifetime. Main thread only.
+class LogCapture {
+ public:
+  LogCapture();
+  ~LogCapture();
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+
+  const std::vector<Entry>& Entries() const { return entries_; }
+  bool Contains(Level level, std::string_view text) const;
+  // Entries of one level, in the order written.
+  std::vector<std::string> Texts(Level level) const;
+  void Clear() { entries_.clear(); }
+
+ private:
+  friend void Write(Level, std::string_view);
+  std::vector<Entry> entries_;
+  LogCapture* outer_;
+};
+
+}  // namespace engine::log

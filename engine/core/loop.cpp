@@ -1,0 +1,253 @@
+#include "engine/core/loop.h"
+
+#include "engine/core/log.h"
+#include "engine/scene/component.h"
+#include "engine/scene/game_object.h"
+#include "engine/scene/scene.h"
+#include "engine/time/time.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace engine {
+namespace {
+Loop* g_current = nullptr;
+}  // namespace
+
+Loop::Loop(LoopSettings settings) : settings_(settings), previous_(g_current) {
+  g_current = this;
+  Time::state_ = {};
+}
+
+Loop::~Loop() {
+  // Scenes go first, with their hooks, while the systems their components
+  // talk to (physics, audio) still exist; then the systems.
+  for (auto& scene : scenes_) {
+    if (std::find(unloading_.begin(), unloading_.end(), scene.get()) == unloading_.end()) {
+      unloading_.push_back(scene.get());
+    }
+  }
+  RunDestroys();
+  scenes_.clear();
+  while (!systems_.empty()) systems_.pop_back();
+  systemsByType_.clear();
+  if (g_current == this) g_current = previous_;
+}
+
+Loop* Loop::Current() { return g_current; }
+
+Scene& Loop::CreateScene(std::string name) {
+  scenes_.push_back(std::make_unique<Scene>(*this, std::move(name)));
+  return *scenes_.back();
+}
+
+void Loop::UnloadScene(Scene& scene) {
+  if (std::find(unloading_.begin(), unloading_.end(), &scene) == unloading_.end()) unloading_.push_back(&scene);
+}
+
+Scene* Loop::FindScene(std::string_view name) const {
+  for (const auto& s : scenes_) {
+    if (s->Name() == name && !s->IsUnloading()) return s.get();
+  }
+  return nullptr;
+}
+
+LoopSystem& Loop::AddSystem(std::unique_ptr<LoopSystem> system) {
+  LoopSystem& ref = *system;
+  const std::type_index type(typeid(ref));
+  if (auto it = systemsByType_.find(type); it != systemsByType_.end()) {
+    std::erase_if(systems_, [&](const auto& s) { return s.get() == it->second; });
+  }
+  systemsByType_[type] = &ref;
+  // Stable insertion by order.
+  auto at = std::upper_bound(systems_.begin(), systems_.end(), ref.Order(),
+                             [](int order, const auto& s) { return order < s->Order(); });
+  systems_.insert(at, std::move(system));
+  return ref;
+}
+
+void Loop::EnableComponent(Component& c) {
+  if (c.live_) return;
+  c.live_ = true;
+  c.liveIndex_ = static_cast<int>(live_.size());
+  live_.push_back(&c);
+  ++liveCount_;
+  if (!c.started_) pendingStart_.push_back(c.Handle());
+  CallHook(c, "OnEnable", [&] { c.OnEnable(); });
+}
+
+void Loop::DisableComponent(Component& c) {
+  if (!c.live_) return;
+  c.live_ = false;
+  live_[static_cast<std::size_t>(c.liveIndex_)] = nullptr;
+  c.liveIndex_ = -1;
+  --liveCount_;
+  CallHook(c, "OnDisable", [&] { c.OnDisable(); });
+}
+
+void Loop::DestroyComponentNow(Component& c) {
+  DisableComponent(c);
+  if (c.created_ && !c.destroyed_) {
+    c.destroyed_ = true;
+    CallHook(c, "OnDestroy", [&] { c.OnDestroy(); });
+  }
+  scheduler_.StopAll(c);
+  scheduler_.CancelAllInvokes(c);
+  auto& list = c.GetGameObject().components_;
+  auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &c; });
+  if (it != list.end()) list.erase(it);
+}
+
+void Loop::StartPending() {
+  // New components that join while this runs start in this pass too.
+  for (std::size_t i = 0; i < pendingStart_.size(); ++i) {
+    auto* c = static_cast<Component*>(Object::Resolve(pendingStart_[i]));
+    if (c == nullptr || c->started_ || !c->live_) continue;  // a re-enable queues it again
+    c->started_ = true;
+    CallHook(*c, "OnStart", [&] { c->OnStart(); });
+  }
+  pendingStart_.clear();
+}
+
+void Loop::CompactLive() {
+  if (live_.size() == liveCount_) return;
+  std::size_t out = 0;
+  for (Component* c : live_) {
+    if (c == nullptr) continue;
+    c->liveIndex_ = static_cast<int>(out);
+    live_[out++] = c;
+  }
+  live_.resize(out);
+}
+
+void Loop::RunFrame(double realDelta) {
+  for (auto& s : systems_) s->BeginFrame();
+
+  // 1. Time.
+  Time::State& t = Time::state_;
+  realDelta = std::max(0.0, realDelta);
+  ++t.frame;
+  t.unscaledDelta = static_cast<float>(realDelta);
+  t.realtime += realDelta;
+  const double scaled = std::min(realDelta * t.timeScale, Time::kMaximumDelta);
+  t.delta = static_cast<float>(scaled);
+  t.time += scaled;
+  t.accumulator += scaled;
+
+  // 2. Fixed steps. Components that join during a step wait for the next one.
+  constexpr double kFixed = Time::kFixedDelta;
+  while (t.accumulator + 1e-9 >= kFixed) {
+    t.accumulator -= kFixed;
+    t.fixedTime += kFixed;
+    t.inFixedStep = true;
+    StartPending();
+    for (std::size_t i = 0, n = live_.size(); i < n; ++i) {
+      Component* c = live_[i];
+      if (c != nullptr && c->started_) CallHook(*c, "OnFixedUpdate", [c] { c->OnFixedUpdate(); });
+    }
+    for (auto& s : systems_) s->FixedStep();
+    scheduler_.ResumeFixedStep();
+    t.inFixedStep = false;
+  }
+
+  // 3. Pointer events.
+  for (auto& s : systems_) s->PointerEvents();
+
+  // 4. Start, then update.
+  StartPending();
+  for (std::size_t i = 0, n = live_.size(); i < n; ++i) {
+    Component* c = live_[i];
+    if (c != nullptr && c->started_) CallHook(*c, "OnUpdate", [c] { c->OnUpdate(); });
+  }
+
+  // 5. Routines and delayed calls.
+  scheduler_.ResumeFrame();
+
+  // 6. Animation, then late update.
+  for (auto& s : systems_) s->Animate();
+  for (std::size_t i = 0, n = live_.size(); i < n; ++i) {
+    Component* c = live_[i];
+    if (c != nullptr && c->started_) CallHook(*c, "OnLateUpdate", [c] { c->OnLateUpdate(); });
+  }
+
+  // 7. Render.
+  for (auto& s : systems_) s->Render();
+
+  // 8. End of frame.
+  scheduler_.ResumeEndOfFrame();
+  for (auto& s : systems_) s->EndFrame();
+
+  // 9. Deferred destroys.
+  RunDestroys();
+  CompactLive();
+}
+
+void Loop::RunFrames(int frames) {
+  for (int i = 0; i < frames && !quitRequested_; ++i) RunFrame(settings_.headlessFrameDelta);
+}
+
+void Loop::RunRealtime(const std::function<bool()>& keepRunning) {
+  using Clock = std::chrono::steady_clock;
+  auto last = Clock::now();
+  while (!quitRequested_ && (!keepRunning || keepRunning())) {
+    const auto now = Clock::now();
+    const double delta = std::chrono::duration<double>(now - last).count();
+    last = now;
+    RunFrame(delta);
+    if (settings_.targetFrameRate > 0) {
+      const auto frameEnd = now + std::chrono::duration_cast<Clock::duration>(
+                                      std::chrono::duration<double>(1.0 / settings_.targetFrameRate));
+      std::this_thread::sleep_until(frameEnd);
+    }
+  }
+}
+
+void Loop::Destroy(Object& object) {
+  if (object.destroyRequested_) return;
+  if (dynamic_cast<Transform*>(&object) != nullptr) {
+    log::Error("A transform cannot be destroyed; destroy its game object instead");
+    return;
+  }
+  object.destroyRequested_ = true;
+  destroyQueue_.push_back(object.Handle());
+}
+
+void Loop::FlushDestroys() { RunDestroys(); }
+
+void Loop::RunDestroys() {
+  // Hooks may destroy more objects or unload more scenes; they join this pass.
+  while (!destroyQueue_.empty() || !unloading_.empty()) {
+    for (std::size_t i = 0; i < destroyQueue_.size(); ++i) {
+      Object* object = Object::Resolve(destroyQueue_[i]);
+      if (object == nullptr) continue;
+      if (auto* go = dynamic_cast<GameObject*>(object)) {
+        go->RunDestroyHooks();
+        go->Detach().reset();
+      } else if (auto* c = dynamic_cast<Component*>(object)) {
+        DestroyComponentNow(*c);
+      }
+    }
+    destroyQueue_.clear();
+
+    if (!unloading_.empty()) {
+      Scene* scene = unloading_.front();
+      unloading_.erase(unloading_.begin());
+      scene->unloading_ = true;
+      for (auto& s : systems_) s->SceneUnloading(*scene);
+      for (std::size_t i = 0; i < scene->roots_.size(); ++i) scene->roots_[i]->RunDestroyHooks();
+      std::erase_if(scenes_, [scene](const auto& s) { return s.get() == scene; });
+    }
+  }
+}
+
+void Destroy(Object& object) {
+  if (auto* go = dynamic_cast<GameObject*>(&object)) {
+    go->GetScene().GetLoop().Destroy(object);
+  } else if (auto* c = dynamic_cast<Component*>(&object)) {
+    c->GetLoop().Destroy(object);
+  } else if (auto* t = dynamic_cast<Transform*>(&object)) {
+    t->GetGameObject().GetScene().GetLoop().Destroy(object);
+  }
+}
+
+}  // namespace engine

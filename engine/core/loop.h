@@ -1,0 +1,143 @@
+#pragma once
+// Loop: the main loop. It owns the scenes, the routine scheduler, the engine
+// systems (physics, UI, animation, render, audio) and the live component
+// lists, and runs one frame in this order:
+//
+//   1. time advances: scaled delta = real delta x time scale, capped at 1/3 s
+//   2. fixed steps, 1/60 s each, as many as the accumulator holds:
+//        OnFixedUpdate; systems' FixedStep (physics: kinematic bodies take their
+//        transforms, world step, dynamic bodies write theirs, collision-begin
+//        events dispatched); routines waiting for the fixed step resume
+//   3. systems' PointerEvents (down, drag, up through the UI event system)
+//   4. OnStart for components that have not started; then OnUpdate
+//   5. routines waiting a frame, seconds or a condition resume; delayed calls fire
+//   6. systems' Animate (animators, skeletons, tweens); then OnLateUpdate
+//   7. systems' Render
+//   8. routines waiting for the end of the frame resume; systems' EndFrame
+//   9. deferred destroys run (OnDisable, OnDestroy, free)
+//
+// Headless, every frame has the same fixed delta, so "run 120 frames" gives
+// the same result every time. Main thread only; one Loop at a time owns the clock.
+
+#include "engine/time/scheduler.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+namespace engine {
+
+class Component;
+class GameObject;
+class Object;
+class Scene;
+class Loop;
+
+// An engine module that takes part in the frame. Override the phases you use.
+class LoopSystem {
+ public:
+  virtual ~LoopSystem() = default;
+  // Systems run their phases in ascending order; ties keep the order of addition.
+  virtual int Order() const { return 0; }
+  virtual void BeginFrame() {}     // before time advances: device events
+  virtual void FixedStep() {}      // step 2, after OnFixedUpdate
+  virtual void PointerEvents() {}  // step 3
+  virtual void Animate() {}        // step 6, before OnLateUpdate
+  virtual void Render() {}         // step 7
+  virtual void EndFrame() {}       // step 8, after end-of-frame routines
+  virtual void SceneUnloading(Scene&) {}  // before a scene's objects are destroyed
+};
+
+struct LoopSettings {
+  double headlessFrameDelta = 1.0 / 60.0;  // seconds per frame when headless
+  int targetFrameRate = 60;                // real-clock mode; 0 or less: unlimited
+};
+
+class Loop {
+ public:
+  explicit Loop(LoopSettings settings = {});
+  ~Loop();
+  Loop(const Loop&) = delete;
+  Loop& operator=(const Loop&) = delete;
+
+  // The loop that owns the clock now (the latest constructed and still alive).
+  static Loop* Current();
+
+  Scene& CreateScene(std::string name);
+  // Destroys every object of the scene (with their hooks) at the end of this
+  // frame, then frees the scene.
+  void UnloadScene(Scene& scene);
+  const std::vector<std::unique_ptr<Scene>>& Scenes() const { return scenes_; }
+  Scene* FindScene(std::string_view name) const;
+
+  Scheduler& GetScheduler() { return scheduler_; }
+
+  // The system of type S, made on first use (S must be default-constructible).
+  template <class S>
+  S& System() {
+    if (auto* s = FindSystem<S>()) return *s;
+    return static_cast<S&>(AddSystem(std::make_unique<S>()));
+  }
+  template <class S>
+  S* FindSystem() const {
+    auto it = systemsByType_.find(std::type_index(typeid(S)));
+    return it == systemsByType_.end() ? nullptr : static_cast<S*>(it->second);
+  }
+  // Adds a configured system (a window renderer, say); replaces one of the same type.
+  LoopSystem& AddSystem(std::unique_ptr<LoopSystem> system);
+
+  // Runs one frame with this real delta in seconds.
+  void RunFrame(double realDelta);
+  // Runs `frames` frames with the headless frame delta.
+  void RunFrames(int frames);
+  // Runs frames on the real clock until Quit() or until `keepRunning` says no,
+  // pacing them at the target frame rate.
+  void RunRealtime(const std::function<bool()>& keepRunning = {});
+  void Quit() { quitRequested_ = true; }
+  bool QuitRequested() const { return quitRequested_; }
+
+  const LoopSettings& Settings() const { return settings_; }
+  void SetTargetFrameRate(int fps) { settings_.targetFrameRate = fps; }
+
+  // Deferred destroy: the object is freed at the end of this frame (step 9).
+  void Destroy(Object& object);
+  // Runs the pending destroys now (tests and loaders that build outside frames).
+  void FlushDestroys();
+
+  std::size_t LiveComponentCount() const { return liveCount_; }
+
+ private:
+  friend class GameObject;
+  friend class Component;
+
+  // Lifecycle transitions of one component, with their hooks.
+  void EnableComponent(Component& c);
+  void DisableComponent(Component& c);
+  void DestroyComponentNow(Component& c);
+  void StartPending();
+  void CompactLive();
+  void RunDestroys();
+
+  LoopSettings settings_;
+  Scheduler scheduler_;
+  std::vector<std::unique_ptr<LoopSystem>> systems_;
+  std::unordered_map<std::type_index, LoopSystem*> systemsByType_;
+  std::vector<std::unique_ptr<Scene>> scenes_;
+  std::vector<Scene*> unloading_;
+
+  std::vector<Component*> live_;      // active and enabled components; null where removed
+  std::size_t liveCount_ = 0;
+  std::vector<ObjectHandle> pendingStart_;
+  std::vector<ObjectHandle> destroyQueue_;
+  bool quitRequested_ = false;
+  Loop* previous_ = nullptr;
+};
+
+// Deferred destroy of a game object (with its subtree) or of one component.
+void Destroy(Object& object);
+
+}  // namespace engine

@@ -1,0 +1,71 @@
+#pragma once
+// Transform: where a game object sits. Every GameObject owns exactly one.
+//
+// The game is 2D: position is a 3-vector whose z orders drawing, rotation is
+// one angle in degrees about the depth axis, scale is a 3-vector (a negative x
+// scale mirrors an object, which is how characters and enemies face left).
+// World rotation is the sum of the local rotations up the chain; world points
+// go through the full chain of translate * rotate * scale, so TransformPoint
+// and the drawn picture agree exactly even under mirrored parents.
+
+#include "engine/core/math.h"
+#include "engine/scene/object.h"
+
+namespace engine {
+
+class GameObject;
+
+// A 2D affine map (x, y) plus an independent depth map for z.
+struct Affine2D {
+  float a = 1, b = 0, c = 0, d = 1;  // linear part, columns (a, c) and (b, d): x' = a x + b y
+  float tx = 0, ty = 0;
+  float zScale = 1, tz = 0;
+
+  Vec3 Apply(Vec3 p) const { return {a * p.x + b * p.y + tx, c * p.x + d * p.y + ty, zScale * p.z + tz}; }
+  Vec2 ApplyDirection(Vec2 v) const { return {a * v.x + b * v.y, c * v.x + d * v.y}; }
+  Affine2D operator*(const Affine2D& r) const;  // this after r
+  Affine2D Inverse() const;                     // zero scales invert to zero
+};
+
+class Transform final : public Object {
+ public:
+  explicit Transform(GameObject& owner);
+
+  GameObject& GetGameObject() const { return *owner_; }
+  Transform* Parent() const;
+
+  Vec3 LocalPosition() const { return localPosition_; }
+  void SetLocalPosition(Vec3 p) { localPosition_ = p; }
+  float LocalRotation() const { return localRotation_; }  // degrees
+  void SetLocalRotation(float degrees) { localRotation_ = degrees; }
+  Vec3 LocalScale() const { return localScale_; }
+  void SetLocalScale(Vec3 s) { localScale_ = s; }
+
+  Vec3 Position() const;
+  void SetPosition(Vec3 world);
+  float Rotation() const;  // degrees
+  void SetRotation(float worldDegrees);
+  void SetPositionAndRotation(Vec3 world, float worldDegrees);
+  // Product of the scales up the chain (exact without rotated non-uniform scales).
+  Vec3 LossyScale() const;
+
+  // Unit axes of the object's world rotation.
+  Vec2 Right() const;
+  Vec2 Up() const;
+
+  Vec3 TransformPoint(Vec3 local) const;
+  Vec3 InverseTransformPoint(Vec3 world) const;
+  Vec2 TransformDirection(Vec2 local) const;          // rotation only
+  Vec2 InverseTransformDirection(Vec2 world) const;   // rotation only
+
+  Affine2D LocalMatrix() const;
+  Affine2D WorldMatrix() const;
+
+ private:
+  GameObject* owner_;
+  Vec3 localPosition_{0, 0, 0};
+  float localRotation_ = 0;
+  Vec3 localScale_{1, 1, 1};
+};
+
+}  // namespace engine
