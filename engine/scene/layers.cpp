@@ -1,0 +1,52 @@
+#include "engine/scene/layers.h"
+
+namespace engine {
+namespace {
+
+std::array<std::string, Layers::kCount> BuiltIn() {
+  std::array<std::string, Layers::kCount> n;
+  n[0] = "Default";
+  n[1] = "TransparentFX";
+  n[2] = "Ignore Raycast";
+  n[4] = "Water";
+  n[5] = "UI";
+  return n;
+}
+
+}  // namespace
+
+std::array<std::string, Layers::kCount>& Layers::Names() {
+  static std::array<std::string, kCount> names = BuiltIn();
+  return names;
+}
+
+int Layers::NameToLayer(std::string_view name) {
+  if (name.empty()) return -1;
+  const auto& names = Names();
+  for (int i = 0; i < kCount; ++i) {
+    if (names[static_cast<std::size_t>(i)] == name) return i;
+  }
+  return -1;
+}
+
+const std::string& Layers::LayerToName(int layer) {
+  static const std::string empty;
+  return layer >= 0 && layer < kCount ? Names()[static_cast<std::size_t>(layer)] : empty;
+}
+
+void Layers::SetName(int layer, std::string name) {
+  if (layer >= 0 && layer < kCount) Names()[static_cast<std::size_t>(layer)] = std::move(name);
+}
+
+void Layers::Reset() { Names() = BuiltIn(); }
+
+unsigned Layers::GetMask(std::initializer_list<std::string_view> names) {
+  unsigned mask = 0;
+  for (std::string_view n : names) {
+    const int layer = NameToLayer(n);
+    if (layer >= 0) mask |= 1u << layer;
+  }
+  return mask;
+}
+
+}  // namespace engine
