@@ -52,6 +52,14 @@ Scene* Loop::FindScene(std::string_view name) const {
   return nullptr;
 }
 
+Scene* Loop::ActiveScene() const {
+  if (active_ != nullptr && !active_->IsUnloading()) return active_;
+  for (auto it = scenes_.rbegin(); it != scenes_.rend(); ++it) {
+    if (!(*it)->IsUnloading()) return it->get();
+  }
+  return nullptr;
+}
+
 LoopSystem& Loop::AddSystem(std::unique_ptr<LoopSystem> system) {
   LoopSystem& ref = *system;
   const std::type_index type(typeid(ref));
@@ -235,6 +243,7 @@ void Loop::RunDestroys() {
       scene->unloading_ = true;
       for (auto& s : systems_) s->SceneUnloading(*scene);
       for (std::size_t i = 0; i < scene->roots_.size(); ++i) scene->roots_[i]->RunDestroyHooks();
+      if (active_ == scene) active_ = nullptr;
       std::erase_if(scenes_, [scene](const auto& s) { return s.get() == scene; });
     }
   }

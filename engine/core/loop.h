@@ -73,6 +73,10 @@ class Loop {
   void UnloadScene(Scene& scene);
   const std::vector<std::unique_ptr<Scene>>& Scenes() const { return scenes_; }
   Scene* FindScene(std::string_view name) const;
+  // The scene new objects of shared helpers go to: the one made active, else
+  // the latest loaded scene that is not unloading; null when there is none.
+  Scene* ActiveScene() const;
+  void SetActiveScene(Scene& scene) { active_ = &scene; }
 
   Scheduler& GetScheduler() { return scheduler_; }
 
@@ -128,6 +132,7 @@ class Loop {
   std::unordered_map<std::type_index, LoopSystem*> systemsByType_;
   std::vector<std::unique_ptr<Scene>> scenes_;
   std::vector<Scene*> unloading_;
+  Scene* active_ = nullptr;
 
   std::vector<Component*> live_;      // active and enabled components; null where removed
   std::size_t liveCount_ = 0;

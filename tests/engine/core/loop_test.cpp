@@ -76,6 +76,19 @@ TEST(Loop, QuitStopsTheRun) {
   EXPECT_EQ(engine::Time::FrameCount(), 5u);
 }
 
+TEST(Loop, ActiveSceneIsTheChosenOneElseTheLatestLoaded) {
+  engine::Loop loop;
+  EXPECT_EQ(loop.ActiveScene(), nullptr);
+  engine::Scene& hub = loop.CreateScene("Hub");
+  engine::Scene& game = loop.CreateScene("Game");
+  EXPECT_EQ(loop.ActiveScene(), &game);
+  loop.SetActiveScene(hub);
+  EXPECT_EQ(loop.ActiveScene(), &hub);
+  loop.UnloadScene(hub);
+  loop.RunFrame(1.0 / 60);
+  EXPECT_EQ(loop.ActiveScene(), &game);
+}
+
 TEST(Loop, RejectsBadTimeScales) {
   engine::Loop loop;
   engine::Time::SetTimeScale(-1);
