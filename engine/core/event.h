@@ -10,11 +10,15 @@
 //   during a raise are first called by the next raise, and listeners removed
 //   during a raise are still called by the raise in progress. The list is
 //   copied on write, so a raise itself allocates nothing.
+//
+// engine::Callback<Args...> (below) is the value form: a callback that can be
+// stored in a field, combined with + and taken apart with - by identity.
 
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -22,17 +26,47 @@ namespace engine {
 
 using ListenerId = std::uint64_t;
 
+// Who a listener is, for removal by identity: a member function is the object
+// and the method's bytes; a callback made from a plain function gets a unique
+// token, which its copies share. A default identity matches nothing.
+struct ListenerIdentity {
+  const void* object = nullptr;
+  unsigned char method[2 * sizeof(void*)]{};
+  bool valid = false;
+
+  template <class T, class M>
+  static ListenerIdentity Of(T* object, M method) {
+    static_assert(sizeof(M) <= sizeof(ListenerIdentity::method));
+    ListenerIdentity id;
+    id.object = object;
+    std::memcpy(id.method, &method, sizeof(M));
+    id.valid = true;
+    return id;
+  }
+  static ListenerIdentity Token() {
+    static std::uint64_t last = 0;  // main thread only, like every event
+    ListenerIdentity id;
+    ++last;
+    std::memcpy(id.method, &last, sizeof(last));
+    id.valid = true;
+    return id;
+  }
+  bool operator==(const ListenerIdentity& o) const {
+    return valid && o.valid && object == o.object && std::memcmp(method, o.method, sizeof(method)) == 0;
+  }
+};
+
 template <class... Args>
 class Event {
  public:
   using Function = std::function<void(Args...)>;
 
-  ListenerId Add(Function fn) { return Insert(std::move(fn), Identity{}); }
+  ListenerId Add(Function fn) { return Insert(std::move(fn), ListenerIdentity{}); }
 
   template <class T>
   ListenerId Add(T* object, void (T::*method)(Args...)) {
     return Insert([object, method](Args... args) { (object->*method)(std::forward<Args>(args)...); },
-                  Identity::Of(object, method));
+                  ListenerIdentity::Of(object, method));
   }
 
   void Remove(ListenerId id) {
@@ -43,7 +77,7 @@ class Event {
   // delegate from a combined one does.
   template <class T>
   void Remove(T* object, void (T::*method)(Args...)) {
-    const Identity who = Identity::Of(object, method);
+    const ListenerIdentity who = ListenerIdentity::Of(object, method);
     EraseLast([&who](const Listener& l) { return l.who == who; });
   }
 
@@ -59,33 +93,14 @@ class Event {
   void operator()(Args... args) const { Raise(std::forward<Args>(args)...); }
 
  private:
-  // Identifies a member-function listener: the object and the method's bytes.
-  struct Identity {
-    const void* object = nullptr;
-    unsigned char method[2 * sizeof(void*)]{};
-    bool valid = false;
-
-    template <class T, class M>
-    static Identity Of(T* object, M method) {
-      static_assert(sizeof(M) <= sizeof(Identity::method));
-      Identity id;
-      id.object = object;
-      std::memcpy(id.method, &method, sizeof(M));
-      id.valid = true;
-      return id;
-    }
-    bool operator==(const Identity& o) const {
-      return valid && o.valid && object == o.object && std::memcmp(method, o.method, sizeof(method)) == 0;
-    }
-  };
   struct Listener {
     ListenerId id;
-    Identity who;
+    ListenerIdentity who;
     Function fn;
   };
   using List = std::vector<Listener>;
 
-  ListenerId Insert(Function fn, Identity who) {
+  ListenerId Insert(Function fn, ListenerIdentity who) {
     auto next = listeners_ ? std::make_shared<List>(*listeners_) : std::make_shared<List>();
     const ListenerId id = ++lastId_;
     next->push_back({id, who, std::move(fn)});
@@ -115,5 +130,94 @@ class Event {
   std::shared_ptr<const List> listeners_;
   ListenerId lastId_ = 0;
 };
+
+// engine::Callback<Args...>: a combinable callback value, the kind a screen
+// keeps in a field ("what runs when I am next hidden").
+//
+// - A callback holds an ordered invocation list; `a + b` runs a's entries,
+//   then b's. An empty callback tests false and invoking it does nothing.
+// - `a - b` removes the last occurrence of b's whole invocation list from a,
+//   entry by entry by identity; when b is not found, a is unchanged. Entries
+//   made with Of(object, method) match any other entry for that pair; entries
+//   made from a plain function match their own copies only.
+// - Callbacks are values: copies share their entries, and changing the field
+//   that holds a callback while it runs does not disturb the running one.
+template <class... Args>
+class Callback {
+ public:
+  using Function = std::function<void(Args...)>;
+
+  Callback() = default;
+  Callback(std::nullptr_t) {}  // NOLINT(google-explicit-constructor)
+  template <class F, class = std::enable_if_t<std::is_invocable_r_v<void, F&, Args...> &&
+                                              !std::is_same_v<std::decay_t<F>, Callback> &&
+                                              !std::is_same_v<std::decay_t<F>, std::nullptr_t>>>
+  Callback(F fn) {  // NOLINT(google-explicit-constructor)
+    entries_ = std::make_shared<List>(List{{ListenerIdentity::Token(), Function(std::move(fn))}});
+  }
+  template <class T>
+  static Callback Of(T* object, void (T::*method)(Args...)) {
+    Callback c;
+    c.entries_ = std::make_shared<List>(
+        List{{ListenerIdentity::Of(object, method),
+              [object, method](Args... args) { (object->*method)(std::forward<Args>(args)...); }}});
+    return c;
+  }
+
+  explicit operator bool() const { return Count() != 0; }
+  std::size_t Count() const { return entries_ ? entries_->size() : 0; }
+
+  void Invoke(Args... args) const {
+    const std::shared_ptr<const List> snapshot = entries_;
+    if (!snapshot) return;
+    for (const Entry& e : *snapshot) e.fn(args...);
+  }
+  void operator()(Args... args) const { Invoke(std::forward<Args>(args)...); }
+
+  Callback& operator+=(const Callback& other) {
+    if (!other) return *this;
+    if (!*this) return *this = other;
+    auto next = std::make_shared<List>(*entries_);
+    next->insert(next->end(), other.entries_->begin(), other.entries_->end());
+    entries_ = std::move(next);
+    return *this;
+  }
+  Callback& operator-=(const Callback& other) {
+    const std::size_t n = other.Count(), count = Count();
+    if (n == 0 || n > count) return *this;
+    for (std::size_t start = count - n + 1; start-- > 0;) {
+      bool match = true;
+      for (std::size_t i = 0; i < n && match; ++i) match = (*entries_)[start + i].who == (*other.entries_)[i].who;
+      if (!match) continue;
+      auto next = std::make_shared<List>(*entries_);
+      next->erase(next->begin() + static_cast<std::ptrdiff_t>(start),
+                  next->begin() + static_cast<std::ptrdiff_t>(start + n));
+      entries_ = next->empty() ? nullptr : std::shared_ptr<const List>(std::move(next));
+      return *this;
+    }
+    return *this;
+  }
+  friend Callback operator+(Callback a, const Callback& b) { return a += b; }
+  friend Callback operator-(Callback a, const Callback& b) { return a -= b; }
+
+  // Same invocation list, entry by entry.
+  bool operator==(const Callback& o) const {
+    if (Count() != o.Count()) return false;
+    for (std::size_t i = 0; i < Count(); ++i) {
+      if (!((*entries_)[i].who == (*o.entries_)[i].who)) return false;
+    }
+    return true;
+  }
+
+ private:
+  struct Entry {
+    ListenerIdentity who;
+    Function fn;
+  };
+  using List = std::vector<Entry>;
+  std::shared_ptr<const List> entries_;
+};
+
+using Action = Callback<>;
 
 }  // namespace engine

@@ -1,0 +1,81 @@
+#include "engine/ui/canvas.h"
+
+#include "engine/core/loop.h"
+#include "engine/scene/game_object.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/rect_transform.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+float Canvas::ScaleFactor() const {
+  const Vec2 screen = GetLoop().System<EventSystem>().ScreenSize();
+  // A broken reference size falls back to the standard one rather than dividing by zero.
+  const Vec2 reference = referenceResolution.x > 0 && referenceResolution.y > 0 ? referenceResolution
+                                                                                  : Vec2{1920.0f, 1080.0f};
+  const float match = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
+  const float logWidth = std::log2(screen.x / reference.x);
+  const float logHeight = std::log2(screen.y / reference.y);
+  return std::exp2(logWidth + (logHeight - logWidth) * match);
+}
+
+Vec2 Canvas::Size() const { return GetLoop().System<EventSystem>().ScreenSize() / ScaleFactor(); }
+
+bool Canvas::IsRoot() const {
+  for (const GameObject* o = GetGameObject().Parent(); o != nullptr; o = o->Parent()) {
+    if (o->GetComponent<Canvas>() != nullptr) return false;
+  }
+  return true;
+}
+
+RectTransform& Canvas::Rect() const { return EnsureRectTransform(GetGameObject()); }
+
+namespace {
+void LayoutTree(GameObject& object) {
+  if (!object.ActiveInHierarchy()) return;
+  if (auto* rect = object.GetComponent<RectTransform>()) rect->Layout();
+  for (const auto& child : object.Children()) LayoutTree(*child);
+}
+}  // namespace
+
+void Canvas::Layout() {
+  Rect();
+  LayoutTree(GetGameObject());
+}
+
+Vec2 Canvas::ScreenToCanvas(Vec2 screen) const { return screen / ScaleFactor(); }
+Vec2 Canvas::CanvasToScreen(Vec2 canvas) const { return canvas * ScaleFactor(); }
+
+void Canvas::OnCreate() { EnsureRectTransform(GetGameObject()); }
+
+void Canvas::OnEnable() {
+  auto& events = GetLoop().System<EventSystem>();
+  enableSerial_ = ++events.enableCounter_;
+  events.canvases_.emplace_back(this);
+}
+
+void Canvas::OnDisable() {
+  auto& list = GetLoop().System<EventSystem>().canvases_;
+  std::erase_if(list, [this](const Ref<Canvas>& c) { return !c || c.Get() == this; });
+}
+
+CanvasGroup::State CanvasGroup::Combined(const GameObject& object) {
+  State state;
+  for (const GameObject* o = &object; o != nullptr; o = o->Parent()) {
+    bool stop = false;
+    for (const auto& c : o->Components()) {
+      const auto* g = dynamic_cast<const CanvasGroup*>(c.get());
+      if (g == nullptr || !g->Enabled()) continue;
+      state.alpha *= std::clamp(g->alpha, 0.0f, 1.0f);
+      state.interactable = state.interactable && g->interactable;
+      state.blocksRaycasts = state.blocksRaycasts && g->blocksRaycasts;
+      stop = stop || g->ignoreParentGroups;
+    }
+    if (stop) break;
+  }
+  return state;
+}
+
+}  // namespace engine

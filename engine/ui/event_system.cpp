@@ -1,0 +1,161 @@
+#include "engine/ui/event_system.h"
+
+#include "engine/scene/game_object.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/graphic.h"
+
+#include <algorithm>
+
+namespace engine {
+
+namespace {
+
+bool IsHandler(const Component& c) {
+  return dynamic_cast<const PointerDownHandler*>(&c) != nullptr || dynamic_cast<const DragHandler*>(&c) != nullptr ||
+         dynamic_cast<const PointerUpHandler*>(&c) != nullptr ||
+         dynamic_cast<const PointerClickHandler*>(&c) != nullptr;
+}
+
+// Calls `call` on every live component of the object that implements H. The
+// component list is copied first: a handler may add components.
+template <class H, class F>
+void SendTo(GameObject& object, const char* hook, F call) {
+  std::vector<Component*> targets;
+  for (const auto& c : object.Components()) {
+    if (dynamic_cast<H*>(c.get()) != nullptr) targets.push_back(c.get());
+  }
+  for (Component* c : targets) {
+    if (!c->IsActiveAndEnabled()) continue;
+    CallHook(*c, hook, [&] { call(*dynamic_cast<H*>(c)); });
+  }
+}
+
+// The top-most graphic of a subtree that catches the point: children before
+// their parent, later siblings first (the reverse of drawing order).
+Graphic* HitIn(GameObject& object, Vec2 canvasPoint) {
+  if (!object.ActiveInHierarchy()) return nullptr;
+  const auto& children = object.Children();
+  for (auto it = children.rbegin(); it != children.rend(); ++it) {
+    if (Graphic* hit = HitIn(**it, canvasPoint)) return hit;
+  }
+  const auto& components = object.Components();
+  for (auto it = components.rbegin(); it != components.rend(); ++it) {
+    auto* graphic = dynamic_cast<Graphic*>(it->get());
+    if (graphic == nullptr || !graphic->IsActiveAndEnabled() || !graphic->raycastTarget) continue;
+    if (!graphic->HitsCanvasPoint(canvasPoint)) continue;
+    if (!CanvasGroup::Combined(object).blocksRaycasts) continue;
+    return graphic;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void EventSystem::PointerDown(Vec2 screen) { queue_.push_back({Kind::Down, screen}); }
+void EventSystem::PointerMove(Vec2 screen) { queue_.push_back({Kind::Move, screen}); }
+void EventSystem::PointerUp(Vec2 screen) { queue_.push_back({Kind::Up, screen}); }
+
+void EventSystem::SetScreenSize(Vec2 pixels) {
+  if (!(pixels.x >= 1.0f && pixels.y >= 1.0f)) return;
+  screenSize_ = pixels;
+}
+
+std::vector<Canvas*> EventSystem::RootCanvases() const {
+  std::vector<Canvas*> out;
+  for (const Ref<Canvas>& ref : canvases_) {
+    Canvas* c = ref.Get();
+    if (c != nullptr && c->IsActiveAndEnabled() && c->IsRoot()) out.push_back(c);
+  }
+  std::stable_sort(out.begin(), out.end(), [](const Canvas* a, const Canvas* b) {
+    if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
+    return a->EnableSerial() < b->EnableSerial();
+  });
+  return out;
+}
+
+void EventSystem::LayoutAll() {
+  for (Canvas* c : RootCanvases()) c->Layout();
+}
+
+Graphic* EventSystem::RaycastAt(Vec2 screen) {
+  LayoutAll();
+  const std::vector<Canvas*> canvases = RootCanvases();
+  for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
+    if (Graphic* hit = HitIn((*it)->GetGameObject(), (*it)->ScreenToCanvas(screen))) return hit;
+  }
+  return nullptr;
+}
+
+GameObject* EventSystem::ElementForHit(Graphic* hit) {
+  if (hit == nullptr) return nullptr;
+  const auto* rect = hit->GetGameObject().GetComponent<RectTransform>();
+  const Canvas* canvas = rect != nullptr ? rect->RootCanvas() : nullptr;
+  for (GameObject* o = &hit->GetGameObject(); o != nullptr; o = o->Parent()) {
+    const bool takes = std::any_of(o->Components().begin(), o->Components().end(), [](const auto& c) {
+      return c->IsActiveAndEnabled() && IsHandler(*c);
+    });
+    if (takes) return CanvasGroup::Combined(*o).interactable ? o : nullptr;
+    if (canvas != nullptr && o == &canvas->GetGameObject()) break;
+  }
+  return nullptr;
+}
+
+GameObject* EventSystem::ElementAt(Vec2 screen) { return ElementForHit(RaycastAt(screen)); }
+
+bool EventSystem::Takes(GameObject* element) {
+  return element != nullptr && element->ActiveInHierarchy() && CanvasGroup::Combined(*element).interactable;
+}
+
+void EventSystem::PointerEvents() {
+  if (queue_.empty()) return;
+  std::vector<Queued> events;
+  events.swap(queue_);
+  for (const Queued& e : events) Deliver(e);
+}
+
+void EventSystem::Deliver(const Queued& event) {
+  PointerEventData data;
+  data.position = event.position;
+  switch (event.kind) {
+    case Kind::Down: {
+      pressed_.Reset();
+      GameObject* element = ElementAt(event.position);
+      if (element == nullptr) return;
+      pressed_ = element;
+      pressPosition_ = lastPosition_ = event.position;
+      data.pressPosition = event.position;
+      SendTo<PointerDownHandler>(*element, "OnPointerDown", [&](PointerDownHandler& h) { h.OnPointerDown(data); });
+      return;
+    }
+    case Kind::Move: {
+      GameObject* element = pressed_.Get();
+      if (element == nullptr || event.position == lastPosition_) return;
+      data.pressPosition = pressPosition_;
+      data.delta = event.position - lastPosition_;
+      lastPosition_ = event.position;
+      if (!Takes(element)) return;
+      SendTo<DragHandler>(*element, "OnDrag", [&](DragHandler& h) { h.OnDrag(data); });
+      return;
+    }
+    case Kind::Up: {
+      GameObject* element = pressed_.Get();
+      pressed_.Reset();
+      if (element == nullptr) return;
+      data.pressPosition = pressPosition_;
+      data.delta = event.position - lastPosition_;
+      lastPosition_ = event.position;
+      if (!Takes(element)) return;
+      SendTo<PointerUpHandler>(*element, "OnPointerUp", [&](PointerUpHandler& h) { h.OnPointerUp(data); });
+      if (Takes(element) && ElementAt(event.position) == element) {
+        SendTo<PointerClickHandler>(*element, "OnPointerClick", [&](PointerClickHandler& h) { h.OnPointerClick(data); });
+      }
+      return;
+    }
+  }
+}
+
+void EventSystem::Render() {
+  // Drawing joins here once the render module's overlay is wired (see graphic.cpp).
+}
+
+}  // namespace engine

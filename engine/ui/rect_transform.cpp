@@ -1,0 +1,144 @@
+#include "engine/ui/rect_transform.h"
+
+#include "engine/scene/game_object.h"
+#include "engine/ui/canvas.h"
+
+#include <algorithm>
+
+namespace engine {
+
+namespace {
+
+// The canvas that lays out this object itself, if it is the root of a tree.
+const Canvas* OwnRootCanvas(const GameObject& object) {
+  const Canvas* canvas = object.GetComponent<Canvas>();
+  return canvas != nullptr && canvas->IsRoot() ? canvas : nullptr;
+}
+
+Vec2 Lerp(Vec2 a, Vec2 b, Vec2 t) { return a + (b - a) * t; }
+
+}  // namespace
+
+UiRect RectTransform::ParentRect() const {
+  const GameObject* parent = GetGameObject().Parent();
+  const RectTransform* rect = parent != nullptr ? parent->GetComponent<RectTransform>() : nullptr;
+  return rect != nullptr ? rect->Rect() : UiRect{};
+}
+
+UiRect RectTransform::Rect() const {
+  Vec2 size;
+  if (const Canvas* canvas = OwnRootCanvas(GetGameObject())) {
+    size = canvas->Size();
+  } else {
+    size = (anchorMax - anchorMin) * ParentRect().Size() + sizeDelta;
+  }
+  return {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
+}
+
+Vec2 RectTransform::AnchorReference() const {
+  const UiRect parent = ParentRect();
+  const Vec2 low = parent.Min() + anchorMin * parent.Size();
+  const Vec2 high = parent.Min() + anchorMax * parent.Size();
+  return Lerp(low, high, pivot);
+}
+
+void RectTransform::SetSizeWithCurrentAnchors(int axis, float size) {
+  if (axis != 0 && axis != 1) return;
+  const Vec2 parent = ParentRect().Size();
+  sizeDelta[axis] = size - (anchorMax[axis] - anchorMin[axis]) * parent[axis];
+}
+
+Vec2 RectTransform::EffectiveAnchored() const {
+  const Vec3 local = GetTransform().LocalPosition();
+  if (laidOut_ && (local.x != lastWritten_.x || local.y != lastWritten_.y)) {
+    return anchoredPosition + Vec2(local.x, local.y) - lastWritten_;
+  }
+  return anchoredPosition;
+}
+
+Vec3 RectTransform::LocalPosition() const {
+  const Vec3 local = GetTransform().LocalPosition();
+  if (OwnRootCanvas(GetGameObject()) != nullptr) return local;
+  const Vec2 p = AnchorReference() + EffectiveAnchored();
+  return {p.x, p.y, local.z};
+}
+
+void RectTransform::SetLocalPosition(Vec3 position) {
+  GetTransform().SetLocalPosition(position);
+  if (OwnRootCanvas(GetGameObject()) != nullptr) return;
+  anchoredPosition = Vec2(position.x, position.y) - AnchorReference();
+  lastWritten_ = {position.x, position.y};
+  laidOut_ = true;
+}
+
+Vec3 RectTransform::LocalScale() const { return GetTransform().LocalScale(); }
+void RectTransform::SetLocalScale(Vec3 scale) { GetTransform().SetLocalScale(scale); }
+float RectTransform::LocalRotation() const { return GetTransform().LocalRotation(); }
+void RectTransform::SetLocalRotation(float degrees) { GetTransform().SetLocalRotation(degrees); }
+
+void RectTransform::Layout() {
+  if (OwnRootCanvas(GetGameObject()) != nullptr) return;  // the canvas ignores its own Transform
+  anchoredPosition = EffectiveAnchored();
+  const Vec2 p = AnchorReference() + anchoredPosition;
+  const Vec3 local = GetTransform().LocalPosition();
+  GetTransform().SetLocalPosition({p.x, p.y, local.z});
+  lastWritten_ = p;
+  laidOut_ = true;
+}
+
+Canvas* RectTransform::RootCanvas() const {
+  Canvas* root = nullptr;
+  for (const GameObject* o = &GetGameObject(); o != nullptr; o = o->Parent()) {
+    if (auto* canvas = o->GetComponent<Canvas>()) root = canvas;
+  }
+  return root;
+}
+
+Affine2D RectTransform::ToCanvas() const {
+  const Canvas* canvas = RootCanvas();
+  const GameObject* stop = canvas != nullptr ? &canvas->GetGameObject() : nullptr;
+  Affine2D m;
+  for (const GameObject* o = &GetGameObject(); o != nullptr && o != stop; o = o->Parent()) {
+    m = o->GetTransform().LocalMatrix() * m;
+  }
+  if (canvas != nullptr) {
+    // Canvas space has its origin at the canvas's lower-left corner.
+    const UiRect root = canvas->Rect().Rect();
+    Affine2D shift;
+    shift.tx = -root.x;
+    shift.ty = -root.y;
+    m = shift * m;
+  }
+  return m;
+}
+
+void RectTransform::CanvasCorners(Vec2 out[4]) const {
+  const UiRect r = Rect();
+  const Affine2D m = ToCanvas();
+  const Vec2 local[4] = {{r.x, r.y}, {r.x + r.width, r.y}, {r.x + r.width, r.y + r.height}, {r.x, r.y + r.height}};
+  for (int i = 0; i < 4; ++i) {
+    const Vec3 p = m.Apply({local[i].x, local[i].y, 0.0f});
+    out[i] = {p.x, p.y};
+  }
+}
+
+UiRect RectTransform::ScreenRect() const {
+  Vec2 corners[4];
+  CanvasCorners(corners);
+  const Canvas* canvas = RootCanvas();
+  Vec2 low = canvas != nullptr ? canvas->CanvasToScreen(corners[0]) : corners[0];
+  Vec2 high = low;
+  for (const Vec2& c : corners) {
+    const Vec2 s = canvas != nullptr ? canvas->CanvasToScreen(c) : c;
+    low = {std::min(low.x, s.x), std::min(low.y, s.y)};
+    high = {std::max(high.x, s.x), std::max(high.y, s.y)};
+  }
+  return {low.x, low.y, high.x - low.x, high.y - low.y};
+}
+
+RectTransform& EnsureRectTransform(GameObject& object) {
+  if (auto* rect = object.GetComponent<RectTransform>()) return *rect;
+  return object.AddComponent<RectTransform>();
+}
+
+}  // namespace engine

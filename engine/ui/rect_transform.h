@@ -1,0 +1,100 @@
+#pragma once
+// RectTransform: the rectangle of a UI element, laid out inside its parent's.
+//
+// Every object of a canvas tree carries one. The object's Transform still
+// holds where it sits (local position, scale, rotation about z); the
+// RectTransform decides that position and its size from the parent's
+// rectangle each time the canvas lays out (before pointer routing and before
+// drawing):
+//
+//   anchor points   parent rect min + anchorMin / anchorMax x parent size
+//   size            (anchorMax - anchorMin) x parent size + sizeDelta
+//   local position  lerp(anchor points, pivot) + anchoredPosition
+//   rectangle       (-pivot x size, size), in the element's own space
+//
+// So equal anchors pin the element to one point of its parent (sizeDelta is
+// then its size), and split anchors stretch it with the parent (sizeDelta is
+// then what it adds to the stretched span; anchors 0..1 with sizeDelta 0 fill
+// the parent). Units are canvas units: 1920 x 1080 on the reference screen.
+//
+// The fields are the authored state; a layout keeps anchoredPosition across
+// parent resizes. Moving the object's Transform directly (a tween, say) is
+// taken over as a change of anchoredPosition at the next layout, once the
+// element has been laid out once; SetLocalPosition works at any time.
+// The canvas's own RectTransform is sized by the canvas to the screen.
+
+#include "engine/core/math.h"
+#include "engine/scene/component.h"
+#include "engine/scene/transform.h"
+
+namespace engine {
+
+class Canvas;
+
+// An axis-aligned rectangle: its lower-left corner and its size.
+struct UiRect {
+  float x = 0, y = 0, width = 0, height = 0;
+
+  Vec2 Min() const { return {x, y}; }
+  Vec2 Max() const { return {x + width, y + height}; }
+  Vec2 Size() const { return {width, height}; }
+  Vec2 Center() const { return {x + width * 0.5f, y + height * 0.5f}; }
+  // Edges count as inside, so a press on a shared border hits the top-most.
+  bool Contains(Vec2 p) const { return p.x >= x && p.y >= y && p.x <= x + width && p.y <= y + height; }
+  bool operator==(const UiRect&) const = default;
+};
+
+class RectTransform final : public Component {
+ public:
+  Vec2 anchorMin{0.5f, 0.5f};         // fraction of the parent rect, 0..1 (may go beyond)
+  Vec2 anchorMax{0.5f, 0.5f};
+  Vec2 pivot{0.5f, 0.5f};             // fraction of its own rect that sits at the local position
+  Vec2 anchoredPosition{0.0f, 0.0f};  // canvas units from the anchor reference point to the pivot
+  Vec2 sizeDelta{100.0f, 100.0f};     // canvas units added to the anchored span
+
+  // The rectangle in the element's own space (the pivot at the origin).
+  UiRect Rect() const;
+  // The parent's rectangle in the parent's space; a zero rect at the parent's
+  // origin when the parent has no RectTransform.
+  UiRect ParentRect() const;
+  // Where the pivot sits in the parent's space with the current parent rect.
+  Vec2 AnchorReference() const;
+
+  // Sets the rect's extent on one axis (0 = x, 1 = y), keeping the anchors.
+  void SetSizeWithCurrentAnchors(int axis, float size);
+
+  Vec3 LocalPosition() const;
+  // Moves the element to a local position; anchoredPosition follows.
+  void SetLocalPosition(Vec3 position);
+  Vec3 LocalScale() const;
+  void SetLocalScale(Vec3 scale);
+  float LocalRotation() const;  // degrees about z
+  void SetLocalRotation(float degrees);
+
+  // Writes the local position from the fields (called by the canvas layout).
+  void Layout();
+
+  // The canvas whose tree this element belongs to (the nearest ancestor canvas
+  // that is not nested in another), or null.
+  Canvas* RootCanvas() const;
+  // The map from the element's own space to its root canvas's space (canvas
+  // units, origin at the canvas's lower-left corner). Lays out nothing: call
+  // after the canvas has laid out (every frame does before routing and drawing).
+  Affine2D ToCanvas() const;
+  // The four corners in canvas space, counter-clockwise from the lower left.
+  void CanvasCorners(Vec2 out[4]) const;
+  // The bounding box of those corners in screen pixels (origin lower left).
+  UiRect ScreenRect() const;
+
+ private:
+  // anchoredPosition plus any move of the Transform made since the last layout.
+  Vec2 EffectiveAnchored() const;
+
+  Vec2 lastWritten_{0, 0};  // the local position Layout last wrote
+  bool laidOut_ = false;
+};
+
+// The object's RectTransform, added (with its defaults) when it has none.
+RectTransform& EnsureRectTransform(GameObject& object);
+
+}  // namespace engine
