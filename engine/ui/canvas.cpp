@@ -11,7 +11,7 @@
 namespace engine {
 
 float Canvas::ScaleFactor() const {
-  const Vec2 screen = GetLoop().System<EventSystem>().ScreenSize();
+  const Vec2 screen = EventSystem::ScreenSize();
   // A broken reference size falls back to the standard one rather than dividing by zero.
   const Vec2 reference = referenceResolution.x > 0 && referenceResolution.y > 0 ? referenceResolution
                                                                                   : Vec2{1920.0f, 1080.0f};
@@ -21,7 +21,7 @@ float Canvas::ScaleFactor() const {
   return std::exp2(logWidth + (logHeight - logWidth) * match);
 }
 
-Vec2 Canvas::Size() const { return GetLoop().System<EventSystem>().ScreenSize() / ScaleFactor(); }
+Vec2 Canvas::Size() const { return EventSystem::ScreenSize() / ScaleFactor(); }
 
 bool Canvas::IsRoot() const {
   for (const GameObject* o = GetGameObject().Parent(); o != nullptr; o = o->Parent()) {

@@ -1,5 +1,8 @@
 #include "engine/ui/event_system.h"
 
+#include "engine/platform/device.h"
+#include "engine/platform/input.h"
+#include "engine/platform/window.h"
 #include "engine/scene/game_object.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
@@ -55,9 +58,9 @@ void EventSystem::PointerDown(Vec2 screen) { queue_.push_back({Kind::Down, scree
 void EventSystem::PointerMove(Vec2 screen) { queue_.push_back({Kind::Move, screen}); }
 void EventSystem::PointerUp(Vec2 screen) { queue_.push_back({Kind::Up, screen}); }
 
-void EventSystem::SetScreenSize(Vec2 pixels) {
-  if (!(pixels.x >= 1.0f && pixels.y >= 1.0f)) return;
-  screenSize_ = pixels;
+Vec2 EventSystem::ScreenSize() {
+  const Vec2i size = platform::Device::ScreenSize();
+  return {static_cast<float>(size.x), static_cast<float>(size.y)};
 }
 
 std::vector<Canvas*> EventSystem::RootCanvases() const {
@@ -107,9 +110,20 @@ bool EventSystem::Takes(GameObject* element) {
 }
 
 void EventSystem::PointerEvents() {
-  if (queue_.empty()) return;
   std::vector<Queued> events;
-  events.swap(queue_);
+  // The platform's list is renewed only by its system's BeginFrame: without
+  // that system it would hold an old frame's events.
+  const Loop* loop = Loop::Current();
+  if (loop != nullptr && loop->FindSystem<platform::PlatformSystem>() != nullptr) {
+    for (const platform::PointerEvent& e : platform::Input::PointerEvents()) {
+      const Kind kind = e.action == platform::PointerAction::Down ? Kind::Down
+                        : e.action == platform::PointerAction::Up ? Kind::Up
+                                                                  : Kind::Move;
+      events.push_back({kind, e.position});
+    }
+  }
+  events.insert(events.end(), queue_.begin(), queue_.end());
+  queue_.clear();
   for (const Queued& e : events) Deliver(e);
 }
 

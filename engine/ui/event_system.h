@@ -6,10 +6,12 @@
 // since the last frame, in order) and step 7 (Render: draw the canvases over
 // the world). Main thread only.
 //
-// The pointer is one finger. Whoever owns the input device (the platform
-// window, or a test) queues presses, moves and releases in screen pixels,
-// origin at the lower-left corner, y up, through PointerDown / PointerMove /
-// PointerUp. Routing:
+// The pointer is one finger, in screen pixels with the origin at the lower-left
+// corner, y up (the frame of engine/platform/device.h). Events come from two
+// places, in this order each frame: the platform's input list of the frame
+// (the mouse, when the loop has a PlatformSystem), then whatever was queued
+// here with PointerDown / PointerMove / PointerUp (tests, scripted input).
+// The screen size is the platform Device's. Routing:
 //   - A press goes to the top-most element under the pointer that takes
 //     events: the highest canvas first, and within a canvas the element drawn
 //     last. The hit is the first Graphic with raycastTarget whose rectangle
@@ -77,10 +79,8 @@ class EventSystem final : public LoopSystem {
   void PointerMove(Vec2 screen);
   void PointerUp(Vec2 screen);
 
-  // The screen (window) size in pixels; 1920 x 1080 until told otherwise.
-  // Sizes below one pixel are refused and keep the previous size.
-  void SetScreenSize(Vec2 pixels);
-  Vec2 ScreenSize() const { return screenSize_; }
+  // The screen (window) size in pixels, as the platform Device reports it.
+  static Vec2 ScreenSize();
 
   // --- queries ---------------------------------------------------------------
   // The element a press at this point would go to (null: none, or swallowed).
@@ -115,7 +115,6 @@ class EventSystem final : public LoopSystem {
 
   std::vector<Ref<Canvas>> canvases_;
   std::vector<Queued> queue_;
-  Vec2 screenSize_{1920.0f, 1080.0f};
   Ref<GameObject> pressed_;
   Vec2 pressPosition_{0, 0};
   Vec2 lastPosition_{0, 0};

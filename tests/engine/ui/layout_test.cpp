@@ -78,7 +78,7 @@ TEST(RectTransformLayout, SafeAreaAnchorsCoverTheSafeAreaWhateverTheCanvasScale)
   const float matches[] = {0.0f, 0.5f, 1.0f};
   for (float match : matches) {
     UiFixture ui;
-    ui.events.SetScreenSize({1080, 2280});
+    engine::platform::Device::SetScreenSize(1080, 2280);
     ui.canvas.matchWidthOrHeight = match;
     auto& safe = ui.Element("Safe", nullptr, {.anchorMin = {0, 102.0f / 2280}, .anchorMax = {1, 2178.0f / 2280}, .size = {0, 0}});
     auto& inner = ui.Element("Inner", &safe,
@@ -104,15 +104,12 @@ TEST(Canvas, ScalesTheReferenceResolutionToTheScreen) {
   };
   for (const Case& c : cases) {
     UiFixture ui;
-    ui.events.SetScreenSize(c.screen);
+    engine::platform::Device::SetScreenSize(int(c.screen.x), int(c.screen.y));
     ui.canvas.matchWidthOrHeight = c.match;
     EXPECT_NEAR(ui.canvas.ScaleFactor(), c.scale, 1e-4f) << c.screen.x << "x" << c.screen.y << " match " << c.match;
     EXPECT_NEAR(ui.canvas.Size().x * c.scale, c.screen.x, 0.01f);
     EXPECT_NEAR(ui.canvas.Size().y * c.scale, c.screen.y, 0.01f);
   }
-  UiFixture ui;
-  ui.events.SetScreenSize({0, 500});  // refused: keeps the last good size
-  EXPECT_EQ(ui.events.ScreenSize(), Vec2(1920, 1080));
 }
 
 TEST(RectTransformLayout, AnchoredPositionSurvivesParentResizeAndDirectMoves) {

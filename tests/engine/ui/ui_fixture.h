@@ -3,6 +3,7 @@
 // a helper that adds laid-out elements under it.
 
 #include "engine/core/loop.h"
+#include "engine/platform/device.h"
 #include "engine/scene/scene.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
@@ -22,6 +23,7 @@ struct RectSpec {
 };
 
 struct UiFixture {
+  UiFixture() { engine::platform::Device::SetScreenSize(1920, 1080); }
   engine::Loop loop;
   engine::Scene& scene = loop.CreateScene("UI");
   engine::EventSystem& events = loop.System<engine::EventSystem>();
