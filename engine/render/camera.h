@@ -18,8 +18,11 @@
 
 namespace engine {
 
+class RenderSystem;
+
 class Camera final : public Component {
  public:
+  ~Camera() override;
   static constexpr float kDefaultSize = 5.0f;
 
   float OrthographicSize() const { return orthographicSize_; }
@@ -45,6 +48,8 @@ class Camera final : public Component {
   void OnDisable() override;
 
  private:
+  friend class RenderSystem;
+  RenderSystem* system_ = nullptr;  // while joined
   float orthographicSize_ = kDefaultSize;
   Color backgroundColor_{0.16f, 0.2f, 0.27f, 1.0f};
 };

@@ -26,10 +26,12 @@
 namespace engine {
 
 class Camera;
+class RenderSystem;
 
 // Base of everything drawn in the world: sprites, lines, meshes, particles.
 class RendererComponent : public Component {
  public:
+  ~RendererComponent() override;
   int SortingOrder() const { return sortingOrder_; }
   void SetSortingOrder(int order) { sortingOrder_ = order; }
 
@@ -44,6 +46,7 @@ class RendererComponent : public Component {
 
  private:
   friend class RenderSystem;
+  RenderSystem* system_ = nullptr;  // while joined
   int sortingOrder_ = 0;
   std::uint64_t sequence_ = 0;  // when it went live, for stable sorting
 };

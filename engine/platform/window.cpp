@@ -1,0 +1,114 @@
+#include "engine/platform/window.h"
+
+#include "engine/core/log.h"
+#include "engine/platform/device.h"
+#include "engine/platform/input.h"
+
+#include <SDL.h>
+
+#include <stdexcept>
+
+namespace engine::platform {
+namespace {
+
+Key KeyFromScancode(SDL_Scancode code) {
+  if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z) {
+    return static_cast<Key>(static_cast<int>(Key::A) + (code - SDL_SCANCODE_A));
+  }
+  if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_9) {
+    return static_cast<Key>(static_cast<int>(Key::Num1) + (code - SDL_SCANCODE_1));
+  }
+  switch (code) {
+    case SDL_SCANCODE_0: return Key::Num0;
+    case SDL_SCANCODE_SPACE: return Key::Space;
+    case SDL_SCANCODE_RETURN: return Key::Return;
+    case SDL_SCANCODE_ESCAPE: return Key::Escape;
+    case SDL_SCANCODE_BACKSPACE: return Key::Backspace;
+    case SDL_SCANCODE_TAB: return Key::Tab;
+    case SDL_SCANCODE_LEFT: return Key::Left;
+    case SDL_SCANCODE_RIGHT: return Key::Right;
+    case SDL_SCANCODE_UP: return Key::Up;
+    case SDL_SCANCODE_DOWN: return Key::Down;
+    default: return Key::Unknown;
+  }
+}
+
+// SDL's window coordinates have their origin at the top left.
+Vec2 ToScreen(int x, int y) {
+  return {static_cast<float>(x), static_cast<float>(Device::ScreenHeight() - y)};
+}
+
+}  // namespace
+
+Window::Window(const WindowSettings& settings) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    throw std::runtime_error(std::string("Cannot start the video system: ") + SDL_GetError());
+  }
+  Uint32 flags = SDL_WINDOW_SHOWN;
+  if (settings.resizable) flags |= SDL_WINDOW_RESIZABLE;
+  window_ = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             settings.width, settings.height, flags);
+  if (window_ == nullptr) {
+    const std::string error = SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    throw std::runtime_error("Cannot open the window: " + error);
+  }
+  const Vec2i size = Size();
+  Device::SetScreenSize(size.x, size.y);
+  // Keep the sleep setting the game asked for before the window existed.
+  Device::SetSleepTimeout(Device::SleepTimeout());
+}
+
+Window::~Window() {
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+Vec2i Window::Size() const {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  return {w, h};
+}
+
+std::uint32_t Window::Id() const { return SDL_GetWindowID(window_); }
+
+void PlatformSystem::BeginFrame() {
+  if (window_ != nullptr) PumpWindowEvents();
+  Input::BeginFrame();
+}
+
+void PlatformSystem::PumpWindowEvents() {
+  SDL_Event e;
+  while (SDL_PollEvent(&e) != 0) {
+    switch (e.type) {
+      case SDL_QUIT:
+        if (Loop* loop = Loop::Current()) loop->Quit();
+        break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+          Device::SetScreenSize(e.window.data1, e.window.data2);
+        }
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.button == SDL_BUTTON_LEFT) {
+          Input::QueuePointer(e.type == SDL_MOUSEBUTTONDOWN ? PointerAction::Down : PointerAction::Up,
+                              ToScreen(e.button.x, e.button.y));
+        }
+        break;
+      case SDL_MOUSEMOTION:
+        Input::QueuePointer(PointerAction::Move, ToScreen(e.motion.x, e.motion.y));
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+        if (e.key.repeat == 0) {
+          Input::QueueKey(KeyFromScancode(e.key.keysym.scancode), e.type == SDL_KEYDOWN);
+        }
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace engine::platform
