@@ -1,0 +1,158 @@
+#pragma once
+// Loading authored content: template files and scene files (JSON) become
+// object trees, checked against the component registry as they load.
+//
+// Ownership. The TemplateLibrary owns every template file it loaded, as a
+// dormant object tree (never active, no hook ever runs on it) that lives
+// until the library goes. A template is only ever used by copying it
+// (Instantiate, or a binding of the injection container). Destroy the
+// library before its Loop. A loaded scene belongs to the Loop like any other.
+//
+// Errors. Bad content throws ContentError at load with one message naming the
+// file, the JSON path (a JSON pointer, "/" for the whole file) and what was
+// expected: "prefabs/bullet.json: /components/0/_speed: expected number, found
+// string \"fast\"". Nothing half-loaded stays: a failed template leaves the
+// library as it was, a failed scene is unloaded before it ever activates.
+//
+// Template file: one object node.
+//   {
+//     "name": "Enemy",                 // default: the file's stem
+//     "active": true,                  // default true
+//     "layer": "Default",              // layer name (engine::Layers) or number 0..31
+//     "transform": {"position": [x, y, z] or [x, y], "rotation": degrees, "scale": [x, y, z] or [x, y]},
+//     "components": [{"type": "Bullet", "enabled": true, "_speed": 12, ...}],
+//     "children": [ ...nodes... ]
+//   }
+// A field left out keeps the constructor's default.
+// A nested template is a node {"template": "prefabs/limb.json", ...}: a copy of
+// that file's tree, renamed / re-flagged / moved by the node's own keys, with
+// extra "components" and "children" added and field overrides applied:
+//   "overrides": [{"path": "Body/Head", "type": "Limb", "_hp": 2}]
+// ("path" from the nested root, "" or absent for the root itself; the first
+// component of that type there receives the fields).
+//
+// Field values: booleans; integers; numbers; strings; enumerations as a member
+// name or a number; vectors as [x, y(, z)] or {"x":, "y":(, "z":)}; colours as
+// [r, g, b(, a)] in 0..1 or "#rrggbb(aa)"; lists as arrays; records as objects
+// of their fields. References:
+//   null                                         empty
+//   "Body/Head"                                  an object of this file by path
+//   {"path": "Body/Head", "component": "Limb"}   the same, naming the component
+//   {"template": "prefabs/bullet.json", "path": "", "component": "Bullet"}
+//                                                an object (or its component) of another template file
+// In a template file a path starts below the root ("" is the root itself);
+// in a scene file it starts with a root's name. A reference to a component
+// without "component" takes the first component of the wanted type there.
+//
+// Scene file: {"name": "Tarvix", "installers": [...], "objects": [ ...root nodes... ]}
+// Installers are names of registered plain installers ("AnalyticsInstaller")
+// or references to installer components of the scene
+// ({"path": "Context", "component": "TarvixInstaller"}).
+//
+// File paths are relative to the content root, with '/' separators; absolute
+// paths and paths that climb out of the root ("..") are refused.
+
+#include "engine/scene/ref.h"
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+class Component;
+class GameObject;
+class Loop;
+class Registry;
+class Scene;
+
+class ContentError : public std::runtime_error {
+ public:
+  ContentError(std::string file, std::string jsonPath, std::string detail);
+  const std::string& File() const { return file_; }
+  const std::string& JsonPath() const { return jsonPath_; }
+  const std::string& Detail() const { return detail_; }
+
+ private:
+  std::string file_, jsonPath_, detail_;
+};
+
+// The content folder: the one set by SetDefaultContentRoot (the app's
+// --content-dir), else the checked-in content/ folder.
+std::filesystem::path DefaultContentRoot();
+void SetDefaultContentRoot(std::filesystem::path root);
+
+class TemplateLibrary {
+ public:
+  TemplateLibrary(const Registry& registry, Loop& loop, std::filesystem::path contentRoot = DefaultContentRoot());
+  ~TemplateLibrary();
+  TemplateLibrary(const TemplateLibrary&) = delete;
+  TemplateLibrary& operator=(const TemplateLibrary&) = delete;
+
+  // The root of a template file, loaded and validated on first use. Throws ContentError.
+  GameObject& Load(std::string_view path);
+  // A template from JSON text, stored under `path` as if read from that file
+  // (tests and tools). Throws ContentError; a name already loaded is refused.
+  GameObject& LoadText(std::string_view path, std::string_view json);
+  // The root of a template already loaded, or null.
+  GameObject* Find(std::string_view path) const;
+  // The file a template root came from, or empty when it is no template root.
+  std::string PathOf(const GameObject& root) const;
+
+  const Registry& GetRegistry() const { return *registry_; }
+  Loop& GetLoop() const { return *loop_; }
+  const std::filesystem::path& ContentRoot() const { return root_; }
+
+ private:
+  friend class ContentReader;
+  struct Entry;
+
+  const Registry* registry_;
+  Loop* loop_;
+  std::filesystem::path root_;
+  std::map<std::string, std::unique_ptr<Entry>, std::less<>> entries_;
+  std::vector<std::string> loading_;  // files being loaded, outermost first (cycle check)
+};
+
+// One entry of a scene's installer list: a registered plain installer's name,
+// or an installer component of the scene.
+struct InstallerEntry {
+  std::string name;
+  Ref<Component> component;
+};
+
+// A scene built from a file, still dormant: its roots stay inactive until
+// Activate, so that the injection container can inject it first.
+class LoadedScene {
+ public:
+  Scene& GetScene() const { return *scene_; }
+  const std::vector<InstallerEntry>& Installers() const { return installers_; }
+  // Gives each root its authored active flag (OnCreate/OnEnable run). Once only.
+  void Activate();
+  bool IsActivated() const { return activated_; }
+
+ private:
+  friend class ContentReader;
+  friend LoadedScene LoadSceneText(TemplateLibrary&, std::string_view, std::string_view);
+  Scene* scene_ = nullptr;
+  std::vector<InstallerEntry> installers_;
+  std::vector<std::pair<Ref<GameObject>, bool>> rootFlags_;
+  bool activated_ = false;
+};
+
+// Builds a scene file into a new scene of the library's loop. Throws ContentError.
+LoadedScene LoadScene(TemplateLibrary& library, std::string_view path);
+LoadedScene LoadSceneText(TemplateLibrary& library, std::string_view path, std::string_view json);
+
+// Loads every file under the content root and returns every error found, in
+// path order ("file: /json/path: detail"). Files under scenes/ are scenes;
+// other .json files are templates, except project.json and files under
+// folders that hold no templates (sprites/, sounds/, fonts/), which need only
+// be well-formed JSON. An empty or missing folder is clean.
+std::vector<std::string> CheckContent(const Registry& registry, const std::filesystem::path& contentRoot);
+
+}  // namespace engine
