@@ -1,0 +1,248 @@
+#include "engine/audio/mixer.h"
+
+#include "engine/audio/audio_clip.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace engine {
+
+namespace {
+// Below the knee the mix passes unchanged; above it the limiter bends the
+// curve smoothly (tanh, same slope at the knee) towards a ceiling just under
+// full scale, so that no sum of voices wraps or flattens into a hard clip.
+constexpr float kKnee = 0.8f;
+constexpr float kCeiling = 0.99f;
+
+inline float Limit(float x) {
+  const float a = std::fabs(x);
+  if (a <= kKnee) return x;
+  const float bent = kKnee + (kCeiling - kKnee) * std::tanh((a - kKnee) / (kCeiling - kKnee));
+  return x < 0 ? -bent : bent;
+}
+}  // namespace
+
+Mixer::Mixer(int voices, std::size_t queueCapacity, int sampleRate)
+    : voices_(static_cast<std::size_t>(std::max(1, voices))),
+      published_(std::make_unique<Published[]>(voices_.size())),
+      commands_(queueCapacity),
+      events_(queueCapacity),
+      sampleRate_(std::max(1, sampleRate)) {}
+
+Mixer::~Mixer() = default;
+
+double Mixer::FrameToTime(std::uint64_t frame) const {
+  return timeBase_ + static_cast<double>(frame) / sampleRate_;
+}
+
+void Mixer::SetSampleRate(int sampleRate) {
+  sampleRate = std::max(1, sampleRate);
+  if (sampleRate == sampleRate_) return;
+  const double ratio = static_cast<double>(sampleRate) / sampleRate_;
+  for (Voice& v : voices_) {
+    if (v.state == VoiceStatus::State::Waiting) {
+      const double remaining = static_cast<double>(v.startAt - std::min(v.startAt, rendered_));
+      v.startAt = static_cast<std::uint64_t>(std::llround(remaining * ratio));
+    }
+  }
+  timeBase_ = FrameToTime(rendered_);
+  rendered_ = 0;
+  sampleRate_ = sampleRate;
+  for (Voice& v : voices_) UpdateStep(v);
+}
+
+VoiceStatus Mixer::Status(std::uint32_t voice) const {
+  VoiceStatus s;
+  if (voice >= voices_.size()) return s;
+  const Published& p = published_[voice];
+  s.appliedSeq = p.seq.load(std::memory_order_acquire);
+  s.state = static_cast<VoiceStatus::State>(p.state.load(std::memory_order_relaxed));
+  s.position = p.position.load(std::memory_order_relaxed);
+  return s;
+}
+
+void Mixer::UpdateStep(Voice& v) const {
+  if (v.clip == nullptr) return;
+  v.step = static_cast<double>(v.pitch) * v.clip->SampleRate() / sampleRate_;
+}
+
+void Mixer::Emit(MixerEvent::Kind kind, const Voice& v, std::uint32_t index, std::uint64_t frame, PlayEnd end) {
+  MixerEvent e;
+  e.kind = kind;
+  e.end = end;
+  e.muted = v.mute;
+  e.voice = index;
+  e.playSeq = v.playSeq;
+  e.time = FrameToTime(frame);
+  e.pitch = v.pitch;
+  e.volume = v.volume;
+  if (!events_.Push(e)) dropped_.fetch_add(1, std::memory_order_relaxed);
+}
+
+void Mixer::End(Voice& v, std::uint32_t index, PlayEnd why, std::uint64_t frame) {
+  if (v.state == VoiceStatus::State::Idle) return;
+  Emit(MixerEvent::Kind::Ended, v, index, frame, why);
+  v.state = VoiceStatus::State::Idle;
+  v.position = 0;
+}
+
+void Mixer::Apply(const MixerCommand& c) {
+  if (c.voice >= voices_.size()) return;
+  Voice& v = voices_[c.voice];
+  switch (c.kind) {
+    case MixerCommand::Kind::Play:
+      End(v, c.voice, PlayEnd::Cut, rendered_);
+      v.clip = c.clip;
+      v.playSeq = c.seq;
+      v.mute = c.mute;
+      v.loop = c.loop;
+      v.pitch = c.pitch;
+      v.volume = c.volume;
+      v.position = 0;
+      if (v.clip == nullptr) break;
+      v.data = v.clip->Samples().data();
+      v.frames = static_cast<double>(v.clip->Frames());
+      v.clipChannels = v.clip->Channels();
+      UpdateStep(v);
+      if (c.delay > 0) {
+        v.state = VoiceStatus::State::Waiting;
+        v.startAt = rendered_ + static_cast<std::uint64_t>(std::llround(c.delay * sampleRate_));
+      } else {
+        v.state = VoiceStatus::State::Playing;
+        Emit(MixerEvent::Kind::Started, v, c.voice, rendered_);
+      }
+      break;
+    case MixerCommand::Kind::Stop: End(v, c.voice, PlayEnd::Stopped, rendered_); break;
+    case MixerCommand::Kind::Release:
+      End(v, c.voice, PlayEnd::Released, rendered_);
+      v.clip = nullptr;
+      v.data = nullptr;
+      break;
+    case MixerCommand::Kind::SetLoop: v.loop = c.loop; break;
+    case MixerCommand::Kind::SetMute:
+    case MixerCommand::Kind::SetPitch:
+    case MixerCommand::Kind::SetVolume: {
+      const bool changed = (c.kind == MixerCommand::Kind::SetMute && v.mute != c.mute) ||
+                           (c.kind == MixerCommand::Kind::SetPitch && v.pitch != c.pitch) ||
+                           (c.kind == MixerCommand::Kind::SetVolume && v.volume != c.volume);
+      if (c.kind == MixerCommand::Kind::SetMute) v.mute = c.mute;
+      if (c.kind == MixerCommand::Kind::SetPitch) {
+        v.pitch = c.pitch;
+        UpdateStep(v);
+      }
+      if (c.kind == MixerCommand::Kind::SetVolume) v.volume = c.volume;
+      if (changed && v.state == VoiceStatus::State::Playing) Emit(MixerEvent::Kind::Changed, v, c.voice, rendered_);
+      break;
+    }
+  }
+  v.seq = c.seq;
+  Published& p = published_[c.voice];
+  p.state.store(static_cast<std::uint8_t>(v.state), std::memory_order_relaxed);
+  p.position.store(v.position, std::memory_order_relaxed);
+  p.seq.store(c.seq, std::memory_order_release);
+}
+
+void Mixer::ApplyCommands() {
+  MixerCommand c;
+  while (commands_.Pop(c)) Apply(c);
+}
+
+namespace {
+template <int kClipChannels>
+int MixInto(const float* data, double frames, double& position, double step, bool loop, float gain, float* out,
+            int begin, int end) {
+  const std::size_t last = static_cast<std::size_t>(frames) - 1;
+  double pos = position;
+  for (int i = begin; i < end; ++i) {
+    if (pos >= frames) {
+      if (!loop) {
+        position = pos;
+        return i;
+      }
+      pos = std::fmod(pos, frames);
+    }
+    const std::size_t i0 = static_cast<std::size_t>(pos);
+    const std::size_t i1 = i0 < last ? i0 + 1 : (loop ? 0 : last);
+    const float f = static_cast<float>(pos - static_cast<double>(i0));
+    if constexpr (kClipChannels == 1) {
+      const float a = data[i0], b = data[i1];
+      const float s = (a + (b - a) * f) * gain;
+      out[2 * i] += s;
+      out[2 * i + 1] += s;
+    } else {
+      const float l0 = data[2 * i0], l1 = data[2 * i1];
+      const float r0 = data[2 * i0 + 1], r1 = data[2 * i1 + 1];
+      out[2 * i] += (l0 + (l1 - l0) * f) * gain;
+      out[2 * i + 1] += (r0 + (r1 - r0) * f) * gain;
+    }
+    pos += step;
+  }
+  position = pos;
+  if (!loop && pos >= frames) return end;
+  if (loop && pos >= frames) position = std::fmod(pos, frames);
+  return -1;
+}
+}  // namespace
+
+int Mixer::MixVoice(Voice& v, float* out, int begin, int frames) {
+  if (v.clipChannels == 1) {
+    return MixInto<1>(v.data, v.frames, v.position, v.step, v.loop, v.volume, out, begin, frames);
+  }
+  return MixInto<2>(v.data, v.frames, v.position, v.step, v.loop, v.volume, out, begin, frames);
+}
+
+int Mixer::SkipVoice(Voice& v, int begin, int frames) {
+  const int count = frames - begin;
+  if (v.step <= 0 || count <= 0) return -1;
+  if (!v.loop) {
+    // The first output frame k with position + k * step past the end.
+    const double need = std::max(0.0, std::ceil((v.frames - v.position) / v.step));
+    if (need <= count) {
+      v.position = v.frames;
+      return begin + static_cast<int>(need);
+    }
+    v.position += v.step * count;
+    return -1;
+  }
+  v.position = std::fmod(v.position + v.step * count, v.frames);
+  return -1;
+}
+
+void Mixer::Render(float* out, int frames) {
+  ApplyCommands();
+  if (frames <= 0) return;
+  std::memset(out, 0, sizeof(float) * static_cast<std::size_t>(frames) * kChannels);
+
+  const std::uint64_t blockStart = rendered_;
+  const std::uint64_t blockEnd = blockStart + static_cast<std::uint64_t>(frames);
+  for (std::uint32_t index = 0; index < voices_.size(); ++index) {
+    Voice& v = voices_[index];
+    if (v.state == VoiceStatus::State::Idle) continue;
+    int begin = 0;
+    if (v.state == VoiceStatus::State::Waiting) {
+      if (v.startAt >= blockEnd) continue;
+      const std::uint64_t at = std::max(v.startAt, blockStart);
+      begin = static_cast<int>(at - blockStart);
+      v.state = VoiceStatus::State::Playing;
+      Emit(MixerEvent::Kind::Started, v, index, at);
+    }
+    const bool silent = v.mute || v.volume <= 0.0f;
+    const int ended = silent ? SkipVoice(v, begin, frames) : MixVoice(v, out, begin, frames);
+    if (ended >= 0) End(v, index, PlayEnd::Finished, blockStart + static_cast<std::uint64_t>(ended));
+  }
+
+  const float master = std::clamp(master_.load(std::memory_order_relaxed), 0.0f, 1.0f);
+  for (int i = 0, n = frames * kChannels; i < n; ++i) out[i] = Limit(out[i] * master);
+
+  rendered_ = blockEnd;
+  for (std::uint32_t index = 0; index < voices_.size(); ++index) {
+    const Voice& v = voices_[index];
+    Published& p = published_[index];
+    p.state.store(static_cast<std::uint8_t>(v.state), std::memory_order_relaxed);
+    p.position.store(v.position, std::memory_order_relaxed);
+  }
+  renderedTime_.store(FrameToTime(rendered_), std::memory_order_release);
+}
+
+}  // namespace engine
