@@ -5,9 +5,55 @@
 #include "engine/core/loop.h"
 #include "engine/core/random.h"
 #include "engine/platform/data_folder.h"
+#include "engine/platform/device.h"
+#include "engine/platform/input.h"
+#include "engine/platform/window.h"
+#include "engine/render/camera.h"
+#include "engine/render/render_system.h"
+#include "engine/render/sdl_renderer.h"
+#include "engine/render/sprite.h"
 #include "engine/scene/scene.h"
 
 #include <chrono>
+#include <exception>
+#include <memory>
+
+namespace {
+
+// --log-input: each press and release with the world point it lands on,
+// which is how a scripted click checks that input reaches the game.
+struct PointerLog final : engine::LoopSystem {
+  void PointerEvents() override {
+    using engine::platform::PointerAction;
+    for (const engine::platform::PointerEvent& e : engine::platform::Input::PointerEvents()) {
+      if (e.action == PointerAction::Move) continue;
+      const engine::Camera* camera = engine::Camera::Main();
+      const engine::Vec3 world =
+          camera != nullptr ? camera->ScreenToWorldPoint({e.position.x, e.position.y, 0}) : engine::Vec3{};
+      engine::log::Message("Pointer {} at screen ({:.0f}, {:.0f}) world ({:.3f}, {:.3f})",
+                           e.action == PointerAction::Down ? "down" : "up", e.position.x, e.position.y, world.x,
+                           world.y);
+    }
+  }
+};
+
+void ApplyDeviceOptions(const app::Options& options) {
+  namespace platform = engine::platform;
+  if (!options.screen.empty()) {
+    engine::Vec2i size;
+    if (platform::ParseScreenSize(options.screen, size)) platform::Device::SetScreenSize(size.x, size.y);
+  }
+  if (!options.safeArea.empty()) {
+    platform::ScreenRect area;
+    if (platform::ParseSafeArea(options.safeArea, area)) platform::Device::SimulateSafeArea(area);
+  }
+  if (!options.platform.empty()) {
+    platform::RuntimePlatform p;
+    if (platform::ParsePlatform(options.platform, p)) platform::Device::SimulatePlatform(p);
+  }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   app::Options options;
@@ -17,14 +63,47 @@ int main(int argc, char** argv) {
   engine::random::Seed(options.seed ? *options.seed
                                     : static_cast<std::uint64_t>(
                                           std::chrono::steady_clock::now().time_since_epoch().count()));
+  ApplyDeviceOptions(options);
+  if (!engine::SpriteLibrary::LoadDefaultSheets()) return 1;
 
   engine::Loop loop;
-  loop.CreateScene("Empty");
+  std::unique_ptr<engine::platform::Window> window;
+  auto& render = loop.System<engine::RenderSystem>();
+  try {
+    if (options.headless) {
+      // Headless frames are drawn only when someone will look at them.
+      if (!options.screenshot.empty()) {
+        render.SetBackend(engine::CreateHeadlessRenderer(engine::platform::Device::ScreenWidth(),
+                                                         engine::platform::Device::ScreenHeight()));
+      }
+    } else {
+      engine::platform::WindowSettings settings;
+      settings.width = engine::platform::Device::ScreenWidth();
+      settings.height = engine::platform::Device::ScreenHeight();
+      window = std::make_unique<engine::platform::Window>(settings);
+      engine::WindowRendererSettings rs;
+      rs.software = options.softwareRender;
+      render.SetBackend(engine::CreateWindowRenderer(*window, rs));
+    }
+  } catch (const std::exception& e) {
+    engine::log::Error("{}", e.what());
+    return 1;
+  }
+  loop.AddSystem(std::make_unique<engine::platform::PlatformSystem>(window.get()));
+  if (options.logInput) loop.AddSystem(std::make_unique<PointerLog>());
+
+  engine::Scene& scene = loop.CreateScene("Empty");
+  scene.CreateObject("Main Camera").AddComponent<engine::Camera>();
+
   if (options.headless) {
     loop.RunFrames(options.frames < 0 ? 1 : options.frames);
   } else {
     int frame = 0;
     loop.RunRealtime([&] { return options.frames < 0 || frame++ < options.frames; });
+  }
+  if (!options.screenshot.empty()) {
+    if (render.Backend() == nullptr || !render.Backend()->SaveScreenshot(options.screenshot)) return 1;
+    engine::log::Message("Screenshot written to {}", options.screenshot);
   }
   return 0;
 }

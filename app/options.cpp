@@ -1,5 +1,7 @@
 #include "app/options.h"
 
+#include "engine/platform/device.h"
+
 #include <CLI/CLI.hpp>
 
 #include <iostream>
@@ -7,12 +9,32 @@
 namespace app {
 
 int ParseOptions(int argc, char** argv, Options& options) {
+  namespace platform = engine::platform;
   CLI::App cli{"Tarvix: a physics puzzle shooter", "tarvix"};
   cli.add_flag("--headless", options.headless, "Run without a window, with a fixed frame delta");
   cli.add_option("--frames", options.frames, "Exit after this many frames")->check(CLI::NonNegativeNumber);
   std::uint64_t seed = 0;
   auto* seedOption = cli.add_option("--seed", seed, "Seed the random source to reproduce a run");
   cli.add_option("--data-dir", options.dataDir, "Folder for save files (default: $XDG_DATA_HOME/tarvix)");
+  cli.add_option("--screenshot", options.screenshot, "Write the last frame to this PNG file");
+  cli.add_option("--screen", options.screen, "Screen size in pixels, WxH (default 1280x720)")
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            engine::Vec2i size;
+            return platform::ParseScreenSize(text, size) ? std::string() : "expected WxH, such as 1080x2280";
+          },
+          "WxH"));
+  cli.add_option("--safe-area", options.safeArea, "Simulated safe area x,y,w,h in pixels from the bottom left")
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            platform::ScreenRect area;
+            return platform::ParseSafeArea(text, area) ? std::string() : "expected x,y,w,h, such as 0,102,1080,2076";
+          },
+          "X,Y,W,H"));
+  cli.add_option("--platform", options.platform, "Simulated platform")
+      ->check(CLI::IsMember({"android", "ios", "desktop"}, CLI::ignore_case));
+  cli.add_flag("--software-render", options.softwareRender, "Draw the window with the software renderer");
+  cli.add_flag("--log-input", options.logInput, "Log pointer presses and releases with their world points");
   try {
     cli.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {

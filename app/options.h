@@ -12,6 +12,12 @@ struct Options {
   int frames = -1;                    // frames to run before exiting; -1: until quit
   std::optional<std::uint64_t> seed;  // seeds the game's random source
   std::string dataDir;                // overrides the per-user data folder
+  std::string screenshot;             // writes the last frame here as PNG
+  std::string screen;                 // "WxH": the window's (or image's) size, simulating a phone
+  std::string safeArea;               // "x,y,w,h" in pixels from the bottom left
+  std::string platform;               // "android" or "ios" (default: the desktop)
+  bool softwareRender = false;        // draw the window with SDL's software renderer
+  bool logInput = false;              // log each pointer press and release with its world point
 };
 
 // Parses argv into `options`. Returns -1 to go on, or the exit code to leave
