@@ -3,6 +3,7 @@
 #include "engine/audio/audio_system.h"
 #include "engine/core/log.h"
 #include "engine/core/loop.h"
+#include "engine/data/registry.h"
 #include "engine/scene/game_object.h"
 
 #include <algorithm>
@@ -11,6 +12,16 @@
 namespace engine {
 
 AudioSource::AudioSource() = default;
+
+void AudioSource::Describe(TypeBuilder<AudioSource>& t) {
+  t.Field("clip", &AudioSource::clipPath)
+      .Field("loop", &AudioSource::loop)
+      .Field("mute", &AudioSource::mute)
+      .Field("pitch", &AudioSource::pitch)
+      .Field("volume", &AudioSource::volume);
+}
+
+void RegisterAudioComponents(Registry& registry) { registry.Register<AudioSource>("AudioSource"); }
 
 AudioSource::~AudioSource() { ReleaseVoice(); }
 
@@ -87,11 +98,12 @@ void AudioSource::PlayDelayed(float seconds) {
     log::Warning("AudioSource on {} cannot play: it is disabled or its object is inactive", GetGameObject().Path());
     return;
   }
+  if (system_ == nullptr) system_ = &GetLoop().System<AudioSystem>();
+  if (!clip && !clipPath.empty()) clip = system_->Clips().Get(clipPath);  // a failure is logged by the cache
   if (!clip) {
-    log::Warning("AudioSource on {} has no clip to play", GetGameObject().Path());
+    if (clipPath.empty()) log::Warning("AudioSource on {} has no clip to play", GetGameObject().Path());
     return;
   }
-  if (system_ == nullptr) system_ = &GetLoop().System<AudioSystem>();
   if (voice_ < 0) {
     voice_ = system_->AcquireVoice(*this);
     if (voice_ < 0) {

@@ -15,6 +15,9 @@
 // deactivated (also during its object's activation, before its own OnCreate,
 // so an installer can start music in its creation hook). Disabling it or
 // deactivating its object stops it; destroying it frees its voice.
+//
+// In content: "AudioSource" with the fields "clip" (a content path), "loop",
+// "mute", "pitch" and "volume" (RegisterAudioComponents).
 
 #include "engine/audio/audio_clip.h"
 #include "engine/scene/component.h"
@@ -22,10 +25,16 @@
 namespace engine {
 
 class AudioSystem;
+template <class T>
+class TypeBuilder;
 
 class AudioSource : public Component {
  public:
   AudioClipPtr clip;    // what Play plays
+  // A WAV file under the content folder ("sounds/shot.wav"), as templates name
+  // the clip; loaded through the audio system's cache on the first Play when
+  // `clip` is empty.
+  std::string clipPath;
   bool loop = false;    // wrap at the clip's end instead of stopping
   bool mute = false;    // play on silently
   float pitch = 1.0f;   // playback rate: 1 normal, 2 an octave up and twice as fast; 0 to 4
@@ -52,7 +61,7 @@ class AudioSource : public Component {
   // Seconds into the clip (wrapping while it loops); 0 when not sounding.
   float Time() const;
 
-  std::string TypeName() const override { return "AudioSource"; }
+  static void Describe(TypeBuilder<AudioSource>& t);
 
  protected:
   void OnDisable() override;

@@ -3,6 +3,7 @@
 #include "engine/audio/audio_device.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/log.h"
+#include "engine/data/loader.h"
 #include "engine/scene/game_object.h"
 #include "engine/time/time.h"
 
@@ -32,7 +33,7 @@ bool PlayRecord::Audible() const {
 AudioSystem::AudioSystem() : AudioSystem(std::make_unique<NullAudioDevice>()) {}
 
 AudioSystem::AudioSystem(std::unique_ptr<AudioDevice> device, int voices)
-    : mixer_(voices), slots_(static_cast<std::size_t>(mixer_.VoiceCount())) {
+    : mixer_(voices), clips_(DefaultContentRoot()), slots_(static_cast<std::size_t>(mixer_.VoiceCount())) {
   freeVoices_.reserve(slots_.size());
   for (int v = mixer_.VoiceCount(); v-- > 0;) freeVoices_.push_back(v);
   Open(std::move(device));

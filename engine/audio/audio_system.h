@@ -44,6 +44,10 @@ namespace engine {
 
 class AudioDevice;
 class AudioSource;
+class Registry;
+
+// Registers AudioSource with the component registry.
+void RegisterAudioComponents(Registry& registry);
 
 struct PlaySpan {
   double time = 0;          // device seconds from which this state held
@@ -107,6 +111,11 @@ class AudioSystem final : public LoopSystem {
   double DeviceTime() const { return mixer_.Time(); }  // seconds mixed so far
   void SetMasterVolume(float volume);                  // 0 to 1
 
+  // Clips by content path, shared by every source ("sounds/shot.wav"). The
+  // folder is the content folder of the data module unless set.
+  AudioClipCache& Clips() { return clips_; }
+  void SetContentFolder(std::filesystem::path folder) { clips_ = AudioClipCache(std::move(folder)); }
+
   bool Recording() const { return recording_; }
   void SetRecording(bool on) { recording_ = on; }
   const std::vector<PlayRecord>& Records() const { return records_; }
@@ -147,6 +156,7 @@ class AudioSystem final : public LoopSystem {
 
   Mixer mixer_;
   std::unique_ptr<AudioDevice> device_;
+  AudioClipCache clips_;
   std::vector<Slot> slots_;
   std::vector<int> freeVoices_;
   std::vector<Retired> retired_;

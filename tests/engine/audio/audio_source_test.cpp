@@ -7,6 +7,8 @@
 #include "engine/core/log.h"
 #include "engine/scene/game_object.h"
 
+#include <filesystem>
+
 using namespace audio_test;
 using engine::PlayEnd;
 
@@ -312,6 +314,35 @@ TEST(AudioVoices, PlaysBeyondTheVoiceCountAreRefused) {
   }
   EXPECT_EQ(audio.VoicesInUse(), 2);
   EXPECT_TRUE(log.Contains(engine::log::Level::Warning, "AudioSource on S2: all 2 voices are in use; 'hit' is not played"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AudioSourceTest, ClipPathLoadsFromTheContentFolderOnFirstPlay) {
+  const auto dir = std::filesystem::temp_directory_path() / "tarvix_audio_clip_path";
+  std::filesystem::create_directories(dir / "sounds");
+  ASSERT_EQ(engine::WriteWav(dir / "sounds" / "hit.wav", std::vector<float>(4800, 0.25f), 1, kRate), "");
+  audio.SetContentFolder(dir);
+  engine::log::LogCapture log;
+
+  auto& good = Source("Good");
+  auto& bad = Source("Bad");
+  good.clipPath = "sounds/hit.wav";
+  bad.clipPath = "sounds/missing.wav";
+  good.Play();
+  bad.Play();
+  bad.Play();
+  loop.RunFrames(1);
+  std::filesystem::remove_all(dir);
+
+  ASSERT_EQ(audio.Records().size(), 1u);
+  EXPECT_EQ(Record(0).clip, "hit");
+  EXPECT_NEAR(Record(0).clipLength, 0.1, 1e-9);
+  const auto errors = log.Texts(engine::log::Level::Error);
+  ASSERT_EQ(errors.size(), 1u) << "a bad path is reported once";
+  EXPECT_NE(errors[0].find("missing.wav: cannot read"), std::string::npos) << errors[0];
 }
 
 }  // namespace
