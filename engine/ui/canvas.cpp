@@ -52,6 +52,7 @@ void Canvas::OnCreate() { EnsureRectTransform(GetGameObject()); }
 
 void Canvas::OnEnable() {
   auto& events = GetLoop().System<EventSystem>();
+  events.JoinRenderSystem(GetLoop());
   enableSerial_ = ++events.enableCounter_;
   events.canvases_.emplace_back(this);
 }

@@ -28,6 +28,9 @@
 
 namespace engine {
 
+template <class T>
+class TypeBuilder;  // engine/data/registry.h
+
 class RectTransform;
 
 class Canvas final : public Component {
@@ -35,6 +38,7 @@ class Canvas final : public Component {
   Vec2 referenceResolution{1920.0f, 1080.0f};  // canvas units of the reference screen; > 0
   float matchWidthOrHeight = 0.5f;             // 0 width .. 1 height
   int sortingOrder = 0;                        // higher draws later and takes presses first
+  static void Describe(TypeBuilder<Canvas>& t);
 
   // Screen pixels per canvas unit for the loop's current screen size.
   float ScaleFactor() const;
@@ -68,6 +72,7 @@ class CanvasGroup final : public Component {
   bool interactable = true;       // false: controls and pointer handlers below take nothing
   bool blocksRaycasts = true;     // false: presses pass through to what lies below
   bool ignoreParentGroups = false;
+  static void Describe(TypeBuilder<CanvasGroup>& t);
 
   // The combined state of the groups on an object and its ancestors.
   struct State {

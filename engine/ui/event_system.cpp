@@ -3,6 +3,8 @@
 #include "engine/platform/device.h"
 #include "engine/platform/input.h"
 #include "engine/platform/window.h"
+#include "engine/render/render_system.h"
+#include "engine/render/renderer.h"
 #include "engine/scene/game_object.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
@@ -110,6 +112,7 @@ bool EventSystem::Takes(GameObject* element) {
 }
 
 void EventSystem::PointerEvents() {
+  if (Loop* current = Loop::Current()) JoinRenderSystem(*current);
   std::vector<Queued> events;
   // The platform's list is renewed only by its system's BeginFrame: without
   // that system it would hold an old frame's events.
@@ -168,8 +171,42 @@ void EventSystem::Deliver(const Queued& event) {
   }
 }
 
-void EventSystem::Render() {
-  // Drawing joins here once the render module's overlay is wired (see graphic.cpp).
+void EventSystem::JoinRenderSystem(Loop& loop) {
+  RenderSystem* render = loop.FindSystem<RenderSystem>();
+  if (render == nullptr || render == joined_) return;
+  joined_ = render;
+  render->AddOverlay(kOrder, [&loop](Renderer& renderer) {
+    if (auto* events = loop.FindSystem<EventSystem>()) events->Draw(renderer);
+  });
+}
+
+namespace {
+void DrawTree(GameObject& object, Renderer& renderer, float scale) {
+  if (!object.ActiveInHierarchy()) return;
+  for (const auto& c : object.Components()) {
+    auto* graphic = dynamic_cast<Graphic*>(c.get());
+    if (graphic == nullptr || !graphic->IsActiveAndEnabled()) continue;
+    const auto* rect = object.GetComponent<RectTransform>();
+    if (rect == nullptr) continue;
+    const Color tint = graphic->Tint();
+    Color color{graphic->color.r * tint.r, graphic->color.g * tint.g, graphic->color.b * tint.b,
+                graphic->color.a * tint.a * CanvasGroup::Combined(object).alpha};
+    if (!(color.a > 0.0f)) continue;
+    Affine2D toScreen;
+    toScreen.a = toScreen.d = scale;
+    renderer.SetTransform(toScreen * rect->ToCanvas());
+    CallHook(*graphic, "Draw", [&] { graphic->Draw(renderer, rect->Rect(), color); });
+  }
+  for (const auto& child : object.Children()) DrawTree(*child, renderer, scale);
+}
+}  // namespace
+
+void EventSystem::Draw(Renderer& renderer) {
+  for (Canvas* canvas : RootCanvases()) {
+    canvas->Layout();
+    DrawTree(canvas->GetGameObject(), renderer, canvas->ScaleFactor());
+  }
+  renderer.SetTransform({});
 }
 
 }  // namespace engine

@@ -2,9 +2,10 @@
 // EventSystem: routes the pointer to UI elements, and draws the canvases.
 //
 // One per loop (`loop.System<EventSystem>()`), joining the frame at step 3
-// (PointerEvents: lay out every canvas, then deliver the pointer events queued
-// since the last frame, in order) and step 7 (Render: draw the canvases over
-// the world). Main thread only.
+// (PointerEvents: deliver the pointer events of the frame, in order, each
+// routed on a fresh layout) and at step 7 as the RenderSystem's overlay
+// (draw the canvases over the world, laid out again after the frame's
+// updates). Main thread only.
 //
 // The pointer is one finger, in screen pixels with the origin at the lower-left
 // corner, y up (the frame of engine/platform/device.h). Events come from two
@@ -40,6 +41,8 @@ namespace engine {
 class Canvas;
 class GameObject;
 class Graphic;
+class Renderer;
+class RenderSystem;
 
 struct PointerEventData {
   Vec2 position{0, 0};       // screen pixels, origin lower left
@@ -96,7 +99,13 @@ class EventSystem final : public LoopSystem {
   void LayoutAll();
 
   void PointerEvents() override;
-  void Render() override;
+
+  // Draws every root canvas, lowest first (the render system calls this as
+  // its overlay after the world; screenshots may call it directly).
+  void Draw(Renderer& renderer);
+  // Joins the render system's overlays if the loop has one (done every frame
+  // and whenever a canvas is enabled; a replaced render system is rejoined).
+  void JoinRenderSystem(Loop& loop);
 
  private:
   friend class Canvas;
@@ -119,6 +128,7 @@ class EventSystem final : public LoopSystem {
   Vec2 pressPosition_{0, 0};
   Vec2 lastPosition_{0, 0};
   std::uint64_t enableCounter_ = 0;
+  RenderSystem* joined_ = nullptr;
 };
 
 }  // namespace engine

@@ -9,20 +9,33 @@
 // transparent graphic still catches presses (that is how an invisible input
 // surface covers the game area). Graphics draw in hierarchy order: parents
 // before children, earlier siblings first, so later ones lie on top.
+//
+// Drawing goes through engine::Renderer (engine/render/renderer.h) in the
+// element's own space: the event system sets the map from there to screen
+// pixels, and each graphic draws its rectangle. A sprite, texture or font that
+// cannot be found is logged once per graphic as a warning; an Image then
+// draws a plain rectangle of its colour, a RawImage draws nothing.
 
 #include "engine/core/math.h"
 #include "engine/scene/component.h"
 #include "engine/ui/rect_transform.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace engine {
+
+template <class T>
+class TypeBuilder;  // engine/data/registry.h
+class Renderer;
+class Texture;
 
 class Graphic : public Component {
  public:
   Color color = Color::White();
   bool raycastTarget = true;  // false: presses pass through it
+  static void Describe(TypeBuilder<Graphic>& t);
 
   // The tint a control lays over the colour (white: none). Runtime state, not authored.
   Color Tint() const { return tint_; }
@@ -31,19 +44,30 @@ class Graphic : public Component {
   // True when a press at this canvas point lands on the graphic's rectangle.
   bool HitsCanvasPoint(Vec2 canvasPoint) const;
 
+  // Draws the rectangle `rect` (own space, the renderer's map already set) in `color`.
+  virtual void Draw(Renderer& renderer, const UiRect& rect, Color color) = 0;
+
+ protected:
+  // Logs `what` as a warning the first time only.
+  void WarnOnce(const std::string& what);
+
  private:
   Color tint_ = Color::White();
+  bool warned_ = false;
 };
 
 class Image final : public Graphic {
  public:
   std::string sprite;  // sprite name in the sprite sheet; empty draws a plain rectangle
   bool preserveAspect = false;  // fit the sprite inside the rect instead of stretching it
+  static void Describe(TypeBuilder<Image>& t);
 
   // A sprite shown instead of `sprite` while set (a control's pressed or
   // disabled look); empty shows `sprite`. Runtime state, not authored.
   void SetOverrideSprite(std::string name) { overrideSprite_ = std::move(name); }
   const std::string& ActiveSprite() const { return overrideSprite_.empty() ? sprite : overrideSprite_; }
+
+  void Draw(Renderer& renderer, const UiRect& rect, Color color) override;
 
  private:
   std::string overrideSprite_;
@@ -53,6 +77,19 @@ class RawImage final : public Graphic {
  public:
   std::string texture;               // texture file, relative to the content folder
   UiRect uvRect{0.0f, 0.0f, 1.0f, 1.0f};  // texture coordinates drawn; outside 0..1 the texture repeats
+  static void Describe(TypeBuilder<RawImage>& t);
+
+  // A texture made in code (a generated pattern), drawn instead of `texture`
+  // while set; null goes back to the file.
+  void SetTexture(std::shared_ptr<Texture> made) { made_ = std::move(made); }
+
+  void Draw(Renderer& renderer, const UiRect& rect, Color color) override;
+
+ private:
+  std::shared_ptr<Texture> made_;
+  std::shared_ptr<Texture> loaded_;  // the texture as loaded by `loadedBy_`
+  std::string loadedPath_;
+  const Renderer* loadedBy_ = nullptr;
 };
 
 enum class TextAlignment : std::int32_t {
@@ -68,7 +105,12 @@ class Text final : public Graphic {
   std::string text;                       // UTF-8
   float fontSize = 36.0f;                 // canvas units (line height of the font)
   TextAlignment alignment = TextAlignment::MiddleCenter;
-  std::string font;                       // font file relative to the content folder; empty: the default font
+  std::string font;                       // a font of content/fonts/ by name ("DejaVuSans"); empty: that one
+  static void Describe(TypeBuilder<Text>& t);
+
+  // Lines wrap at the rectangle's width; the block sits at the alignment's
+  // point of the rectangle.
+  void Draw(Renderer& renderer, const UiRect& rect, Color color) override;
 };
 
 }  // namespace engine

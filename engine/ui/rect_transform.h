@@ -29,6 +29,9 @@
 
 namespace engine {
 
+template <class T>
+class TypeBuilder;  // engine/data/registry.h
+
 class Canvas;
 
 // An axis-aligned rectangle: its lower-left corner and its size.
@@ -42,6 +45,7 @@ struct UiRect {
   // Edges count as inside, so a press on a shared border hits the top-most.
   bool Contains(Vec2 p) const { return p.x >= x && p.y >= y && p.x <= x + width && p.y <= y + height; }
   bool operator==(const UiRect&) const = default;
+  static void Describe(TypeBuilder<UiRect>& t);
 };
 
 class RectTransform final : public Component {
@@ -51,6 +55,7 @@ class RectTransform final : public Component {
   Vec2 pivot{0.5f, 0.5f};             // fraction of its own rect that sits at the local position
   Vec2 anchoredPosition{0.0f, 0.0f};  // canvas units from the anchor reference point to the pivot
   Vec2 sizeDelta{100.0f, 100.0f};     // canvas units added to the anchored span
+  static void Describe(TypeBuilder<RectTransform>& t);
 
   // The rectangle in the element's own space (the pivot at the origin).
   UiRect Rect() const;

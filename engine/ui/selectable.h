@@ -27,6 +27,9 @@
 
 namespace engine {
 
+template <class T>
+class TypeBuilder;  // engine/data/registry.h
+
 class Graphic;
 class RectTransform;
 
@@ -39,6 +42,7 @@ class Selectable : public Component, public PointerDownHandler, public PointerUp
   Color disabledColor{0.78f, 0.78f, 0.78f, 0.5f};
   std::string pressedSprite;   // for an Image target; empty keeps its sprite
   std::string disabledSprite;
+  static void Describe(TypeBuilder<Selectable>& t);
 
   // Its own flag and all its canvas groups.
   bool IsInteractable() const;
@@ -61,6 +65,7 @@ class Selectable : public Component, public PointerDownHandler, public PointerUp
 class Button : public Selectable, public PointerClickHandler {
  public:
   Event<> onClick;
+  static void Describe(TypeBuilder<Button>& t);
 
   // What a tap does: raises onClick if interactable. Also for keyboard or tests.
   void Press();
@@ -72,6 +77,7 @@ class Toggle : public Selectable, public PointerClickHandler {
   bool isOn = true;
   Ref<Graphic> graphic;  // shown while on (the check mark); may be empty
   Event<bool> onValueChanged;
+  static void Describe(TypeBuilder<Toggle>& t);
 
   bool IsOn() const { return isOn; }
   // Raises onValueChanged only when the value changes.
@@ -95,6 +101,7 @@ class Slider : public Selectable, public DragHandler {
   Ref<RectTransform> handleRect;  // placed at the value
   float value = 0.0f;  // kept within the bounds by the setters; read through Value()
   Event<float> onValueChanged;
+  static void Describe(TypeBuilder<Slider>& t);
 
   // The value within the bounds (rounded with wholeNumbers).
   float Value() const { return Clamp(value); }
