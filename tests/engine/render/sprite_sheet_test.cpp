@@ -1,0 +1,91 @@
+// Sprite sheets: the shipped sheet loads clean; broken sheets say where and why.
+
+#include "engine/core/log.h"
+#include "engine/render/sprite.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(SpriteSheet, ShippedSheetsLoadCleanAndTessellate) {
+  engine::log::LogCapture capture;
+  engine::SpriteLibrary::Clear();
+  ASSERT_TRUE(engine::SpriteLibrary::LoadSheet(std::string(TARVIX_CONTENT_DIR) + "/sprites/basic.json"));
+  EXPECT_TRUE(capture.Texts(engine::log::Level::Error).empty());
+  for (const std::string& name : engine::SpriteLibrary::Names()) {
+    auto sprite = engine::SpriteLibrary::Find(name);
+    ASSERT_NE(sprite, nullptr);
+    std::vector<engine::Vertex> v;
+    std::vector<std::uint32_t> i;
+    engine::TessellateSprite(*sprite, v, i);
+    EXPECT_FALSE(i.empty()) << name;
+    EXPECT_EQ(i.size() % 3, 0u) << name;
+    for (auto index : i) ASSERT_LT(index, v.size()) << name;
+  }
+  auto plank = engine::SpriteLibrary::Find("Plank");
+  ASSERT_NE(plank, nullptr);
+  EXPECT_EQ(plank->Bounds(), (engine::Rect{-1.5f, -0.2f, 3, 0.4f}));
+  auto ground = engine::SpriteLibrary::Find("Ground");
+  EXPECT_EQ(ground->Bounds().y, -1.0f);  // pivot on its top edge
+}
+
+struct BadSheet {
+  const char* json;
+  const char* message;  // what the error must say, after the origin
+};
+
+class SpriteSheetErrors : public ::testing::TestWithParam<BadSheet> {};
+
+TEST_P(SpriteSheetErrors, NameThePathAndAddNothing) {
+  engine::SpriteLibrary::Clear();
+  engine::log::LogCapture capture;
+  std::string error;
+  const std::string json =
+      std::string(R"({"sprites": {"Good": {"size": [1, 1], "shapes": []}, )") + GetParam().json + "}}";
+  EXPECT_FALSE(engine::SpriteLibrary::LoadSheetText(json, "sheet.json", &error));
+  EXPECT_EQ(error, std::string("sheet.json: ") + GetParam().message);
+  EXPECT_TRUE(capture.Contains(engine::log::Level::Error, error));
+  EXPECT_EQ(engine::SpriteLibrary::Find("Good"), nullptr);  // the whole sheet is refused
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SpriteSheetErrors,
+    ::testing::Values(
+        BadSheet{R"("A": {"shapes": []})", "/sprites/A/size: expected two positive numbers"},
+        BadSheet{R"("A": {"size": [1, 0], "shapes": []})", "/sprites/A/size: expected two positive numbers"},
+        BadSheet{R"("A": {"size": [1, 1], "shapes": [{"type": "blob"}]})",
+                 R"(/sprites/A/shapes/0/type: expected one of "rect", "roundedRect", "circle", "capsule", "polygon")"},
+        BadSheet{R"("A": {"size": [1, 1], "shapes": [{"type": "circle", "radius": 0.5, "fill": "red"}]})",
+                 R"(/sprites/A/shapes/0/fill: expected a colour "#rrggbb" or "#rrggbbaa")"},
+        BadSheet{R"("A": {"size": [1, 1], "shapes": [{"type": "circle", "radius": -1}]})",
+                 "/sprites/A/shapes/0/radius: expected a positive radius"},
+        BadSheet{R"("A": {"size": [1, 1], "shapes": [{"type": "polygon", "points": [[0,0],[1,1],[1,0],[0,1]]}]})",
+                 "/sprites/A/shapes/0/points: expected a simple polygon (its edges must not cross)"},
+        BadSheet{R"("A": {"size": [1, 1], "shapes": [{"type": "rect", "size": [1, 1], "colour": "#fff"}]})",
+                 "/sprites/A/shapes/0/colour: unknown key"},
+        BadSheet{R"("A": {"size": [1, 1], "shapes": [{"type": "rect", "size": [1, 1],
+                   "outline": {"color": "#000", "width": 0}}]})",
+                 "/sprites/A/shapes/0/outline/width: expected a positive width"}));
+
+TEST(SpriteSheet, NotJsonAndMissingFilesAreReported) {
+  std::string error;
+  EXPECT_FALSE(engine::SpriteLibrary::LoadSheetText("{", "x.json", &error));
+  EXPECT_EQ(error.rfind("x.json: /: not valid JSON", 0), 0u) << error;
+  EXPECT_FALSE(engine::SpriteLibrary::LoadSheet("/nonexistent/sheet.json", &error));
+  EXPECT_EQ(error, "/nonexistent/sheet.json: /: cannot read the file");
+}
+
+TEST(SpriteSheet, ColoursParse) {
+  engine::Color c;
+  EXPECT_TRUE(engine::ParseColor("#ff8000", c));
+  EXPECT_EQ(c, (engine::Color{1, 128 / 255.0f, 0, 1}));
+  EXPECT_TRUE(engine::ParseColor("#00000080", c));
+  EXPECT_FLOAT_EQ(c.a, 128 / 255.0f);
+  EXPECT_TRUE(engine::ParseColor("#fff", c));
+  EXPECT_EQ(c, engine::Color::White());
+  for (const char* bad : {"", "fff", "#ff", "#ggg", "#12345", "#123456789"}) {
+    EXPECT_FALSE(engine::ParseColor(bad, c)) << bad;
+  }
+}
+
+}  // namespace
