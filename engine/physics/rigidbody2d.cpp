@@ -1,0 +1,131 @@
+#include "engine/physics/rigidbody2d.h"
+
+#include "engine/core/log.h"
+#include "engine/physics/world_impl.h"
+#include "engine/scene/game_object.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+Rigidbody2D::~Rigidbody2D() {
+  if (world_ != nullptr) world_->RemoveBody(*this);
+}
+
+void Rigidbody2D::OnEnable() { GetLoop().System<PhysicsWorld>().Impl().AddBody(*this); }
+
+void Rigidbody2D::OnDisable() {
+  if (world_ != nullptr) world_->RemoveBody(*this);
+}
+
+void Rigidbody2D::OnParentChanged() {
+  if (world_ != nullptr) world_->BodyReparented(*this);
+}
+
+void Rigidbody2D::SetBodyType(RigidbodyType2D type) {
+  if (type == bodyType_) return;
+  bodyType_ = type;
+  if (world_ != nullptr) world_->BodySettingsChanged(*this);
+}
+
+void Rigidbody2D::SetMass(float kilograms) {
+  if (!(kilograms > 0) || !std::isfinite(kilograms)) {
+    log::Error("Mass {} refused for '{}': a mass is above 0 kg", kilograms, GetGameObject().Path());
+    return;
+  }
+  mass_ = kilograms;
+  if (world_ != nullptr) world_->BodySettingsChanged(*this);
+}
+
+void Rigidbody2D::SetGravityScale(float scale) {
+  gravityScale_ = scale;
+  if (world_ != nullptr) world_->BodySettingsChanged(*this);
+}
+
+void Rigidbody2D::SetLinearDamping(float perSecond) {
+  linearDamping_ = std::max(0.0f, perSecond);
+  if (world_ != nullptr) world_->BodySettingsChanged(*this);
+}
+
+void Rigidbody2D::SetAngularDamping(float perSecond) {
+  angularDamping_ = std::max(0.0f, perSecond);
+  if (world_ != nullptr) world_->BodySettingsChanged(*this);
+}
+
+void Rigidbody2D::SetFreezeRotation(bool freeze) {
+  freezeRotation_ = freeze;
+  if (world_ != nullptr) world_->BodySettingsChanged(*this);
+}
+
+void Rigidbody2D::SetBullet(bool bullet) {
+  bullet_ = bullet;
+  if (body_ != nullptr) body_->SetBullet(bullet);
+}
+
+void Rigidbody2D::SetSimulated(bool simulated) {
+  simulated_ = simulated;
+  if (world_ != nullptr) world_->BodySettingsChanged(*this);
+}
+
+Vec2 Rigidbody2D::LinearVelocity() const {
+  return body_ != nullptr ? physics_detail::FromB2(body_->GetLinearVelocity()) : linearVelocity_;
+}
+
+void Rigidbody2D::SetLinearVelocity(Vec2 v) {
+  linearVelocity_ = v;
+  if (body_ != nullptr) body_->SetLinearVelocity(physics_detail::ToB2(v));
+}
+
+float Rigidbody2D::AngularVelocity() const {
+  return body_ != nullptr ? body_->GetAngularVelocity() * kRadToDeg : angularVelocity_;
+}
+
+void Rigidbody2D::SetAngularVelocity(float degreesPerSecond) {
+  angularVelocity_ = degreesPerSecond;
+  if (body_ != nullptr) body_->SetAngularVelocity(degreesPerSecond * kDegToRad);
+}
+
+Vec2 Rigidbody2D::Position() const {
+  if (body_ != nullptr) return physics_detail::FromB2(body_->GetPosition());
+  const Vec3 p = GetTransform().Position();
+  return {p.x, p.y};
+}
+
+bool Rigidbody2D::IsAwake() const { return body_ != nullptr && body_->IsAwake(); }
+
+void Rigidbody2D::WakeUp() {
+  if (body_ != nullptr) body_->SetAwake(true);
+}
+
+void Rigidbody2D::AddForce(Vec2 force, ForceMode2D mode) {
+  if (body_ == nullptr) return;
+  if (mode == ForceMode2D::Impulse) {
+    body_->ApplyLinearImpulseToCenter(physics_detail::ToB2(force), true);
+  } else {
+    body_->ApplyForceToCenter(physics_detail::ToB2(force), true);
+  }
+}
+
+void Rigidbody2D::AddTorque(float torque, ForceMode2D mode) {
+  if (body_ == nullptr) return;
+  if (mode == ForceMode2D::Impulse) {
+    body_->ApplyAngularImpulse(torque, true);
+  } else {
+    body_->ApplyTorque(torque, true);
+  }
+}
+
+void Rigidbody2D::AddContactSolveFilter(IContactSolveFilter& filter) {
+  std::erase_if(filters_, [](const Ref<IContactSolveFilter>& r) { return !r; });
+  for (const auto& r : filters_) {
+    if (r.Get() == &filter) return;
+  }
+  filters_.emplace_back(&filter);
+}
+
+void Rigidbody2D::RemoveContactSolveFilter(IContactSolveFilter& filter) {
+  std::erase_if(filters_, [&](const Ref<IContactSolveFilter>& r) { return !r || r.Get() == &filter; });
+}
+
+}  // namespace engine

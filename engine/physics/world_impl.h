@@ -1,0 +1,128 @@
+#pragma once
+// Module-private: the Box2D side of the physics module. Only this module's
+// .cpp files include it (Box2D stays out of every public header).
+
+#include "engine/physics/collider2d.h"
+#include "engine/physics/hinge_joint2d.h"
+#include "engine/physics/physics_world.h"
+#include "engine/physics/rigidbody2d.h"
+#include "engine/scene/object.h"
+
+#include <box2d/b2_distance.h>
+#include <box2d/box2d.h>
+
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace engine::physics_detail {
+
+inline b2Vec2 ToB2(Vec2 v) { return {v.x, v.y}; }
+inline Vec2 FromB2(b2Vec2 v) { return {v.x, v.y}; }
+
+inline Collider2D* ColliderOf(b2Fixture* f) { return reinterpret_cast<Collider2D*>(f->GetUserData().pointer); }
+inline Rigidbody2D* BodyOf(b2Body* b) { return reinterpret_cast<Rigidbody2D*>(b->GetUserData().pointer); }
+
+// A contact that began in the last step, waiting to be delivered.
+struct BegunContact {
+  ObjectHandle colliderA, colliderB;
+  ObjectHandle bodyA, bodyB;  // empty handle: no body
+  int count = 0;
+  b2Vec2 points[2];
+  float separations[2] = {0, 0};
+  b2Vec2 normal;              // from A to B
+  b2Vec2 velocityA, velocityB;
+};
+
+class WorldImpl final : public b2ContactFilter, public b2ContactListener {
+ public:
+  explicit WorldImpl(const PhysicsSettings& settings);
+  ~WorldImpl() override;
+
+  // Registration, called by the components.
+  void AddBody(Rigidbody2D& rb);
+  void RemoveBody(Rigidbody2D& rb);
+  void BodySettingsChanged(Rigidbody2D& rb);  // type, mass, damping, flags
+  void BodyReparented(Rigidbody2D& rb);
+  void AddCollider(Collider2D& c);
+  void RemoveCollider(Collider2D& c);
+  void ColliderChanged(Collider2D& c);        // shape or parent changed: rebuild
+  void ColliderLayerChanged(Collider2D& c);
+  void ColliderMaterialChanged(Collider2D& c);
+  void AddJoint(HingeJoint2D& j);
+  void RemoveJoint(HingeJoint2D& j);
+  void JointChanged(HingeJoint2D& j);
+  void RefilterLayers(std::uint32_t layerMask);
+
+  void Flush();               // waiting colliders and joints
+  void SyncIn(bool driveKinematic);
+  void Step();
+  void SyncOut();
+  void Dispatch();
+  void FixedStep();
+
+  int Raycast(Vec2 origin, Vec2 direction, std::span<RaycastHit2D> results, float distance, unsigned mask);
+  int BoxCast(Vec2 origin, Vec2 size, float angle, Vec2 direction, std::span<RaycastHit2D> results, float distance,
+              unsigned mask);
+  int OverlapCircle(Vec2 center, float radius, std::span<Collider2D*> results, unsigned mask);
+  void DrawDebug(IPhysicsDebugDraw& draw, unsigned flags);
+
+  b2World& World() { return world_; }
+  const b2World& World() const { return world_; }
+  const PhysicsSettings& Settings() const { return settings_; }
+  int TouchingContacts() const;
+  int BodyCount() const { return world_.GetBodyCount() - (ground_ != nullptr ? 1 : 0); }
+
+  // b2ContactFilter / b2ContactListener
+  bool ShouldCollide(b2Fixture* a, b2Fixture* b) override;
+  void BeginContact(b2Contact* contact) override;
+  void EndContact(b2Contact* contact) override;
+  void PreSolve(b2Contact* contact, const b2Manifold* oldManifold) override;
+
+ private:
+  void Attach(Collider2D& c);
+  void Detach(Collider2D& c);
+  void BuildFixtures(Collider2D& c, b2Body& body, const Affine2D& toBody);
+  void ApplyMass(Rigidbody2D& rb);
+  void MarkSubtreePending(Rigidbody2D& rb);
+  void DestroyJointsOf(b2Body& body);
+  bool TryCreateJoint(HingeJoint2D& j);
+  void DestroyJoint(HingeJoint2D& j);
+  void SortBodies();
+  float RayLength(b2Vec2 origin) const;
+  bool Filtered(const Collider2D& own, const Collider2D& other) const;
+
+  PhysicsSettings settings_;
+  b2World world_;
+  std::vector<Rigidbody2D*> bodies_;      // registered, parents before children once sorted
+  bool bodiesSorted_ = true;
+  std::vector<Collider2D*> colliders_;    // registered
+  std::vector<Collider2D*> pending_;      // waiting for attachment
+  std::vector<HingeJoint2D*> joints_;     // registered
+  bool jointsPending_ = false;
+  std::vector<BegunContact> begun_;
+  std::vector<BegunContact> delivering_;
+  // Collider pairs that touch now, by how many of their shapes touch: a
+  // collider made of several shapes begins a collision once, not per shape.
+  struct PairHash {
+    std::size_t operator()(const std::pair<const void*, const void*>& p) const {
+      return std::hash<const void*>()(p.first) * 31u ^ std::hash<const void*>()(p.second);
+    }
+  };
+  std::unordered_map<std::pair<const void*, const void*>, int, PairHash> touching_;
+  b2Body* ground_ = nullptr;              // anchor of joints without a connected body
+  bool stepping_ = false;
+};
+
+// Decomposes a world matrix into a rigid frame (position, angle) and the rest
+// (scale and mirroring): M = T(p) R(angle) S.
+struct Frame {
+  float x = 0, y = 0, angle = 0;
+  float s[4] = {1, 0, 0, 1};  // a b c d of S
+};
+Frame Decompose(const Affine2D& m);
+
+// Refilters the colliders on these layers in every live world (matrix changes).
+void RefilterAllWorlds(std::uint32_t layerMask);
+
+}  // namespace engine::physics_detail

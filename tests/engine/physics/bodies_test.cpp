@@ -1,0 +1,350 @@
+// Bodies, colliders and hinges: how the simulation and the transforms agree.
+
+#include "physics_fixture.h"
+
+#include "engine/core/log.h"
+
+#include <glm/geometric.hpp>
+
+#include <cmath>
+
+namespace physics_test {
+namespace {
+
+class Bodies : public PhysicsFixture {};
+
+bool Finds(PhysicsWorld& w, Vec2 point, const Collider2D* c, float radius = 0.05f) {
+  Collider2D* found[8];
+  const int n = w.OverlapCircle(point, radius, found);
+  for (int i = 0; i < n; ++i) {
+    if (found[i] == c) return true;
+  }
+  return false;
+}
+
+// A falling box deep in a hierarchy under parents that are moved, turned,
+// scaled or mirrored: it lands on the ground with its scaled size, and its
+// transform and its body agree every step.
+TEST_F(Bodies, DynamicBodyWritesItsTransformUnderAnyParent) {
+  struct Case {
+    const char* name;
+    float rootRotation;
+    Vec3 rootScale;
+    float restingY;  // centre of the box at rest on the ground
+  };
+  const Case cases[] = {
+      {"plain", 0, {1, 1, 1}, 0.5f},
+      {"turned parent", 90, {1, 1, 1}, 0.5f},
+      {"scaled parent", 0, {2, 2, 1}, 1.0f},
+      {"mirrored parent", 0, {-1, 1, 1}, 0.5f},
+      {"mirrored and turned", 30, {-1, 1, 1}, 0.5f},
+  };
+  Ground();
+  float x = -15;
+  for (const Case& k : cases) {
+    GameObject& root = scene.CreateObject(k.name);
+    root.GetTransform().SetLocalPosition({x, 3, 5});
+    root.GetTransform().SetLocalRotation(k.rootRotation);
+    root.GetTransform().SetLocalScale(k.rootScale);
+    GameObject& middle = scene.CreateObject("Middle", &root);
+    middle.GetTransform().SetLocalPosition({0.5f, 0.5f, 0});
+    GameObject& box = Box("Box", {x, 4}, {1, 1}, RigidbodyType2D::Dynamic, &middle);
+    box.GetTransform().SetRotation(0);
+    box.GetTransform().SetLocalPosition(box.GetTransform().LocalPosition() + Vec3(0, 0, 0.25f));
+    x += 7;
+  }
+  for (int frame = 0; frame < 180; ++frame) {
+    loop.RunFrames(1);
+    for (const auto& root : scene.Roots()) {
+      if (root->ChildCount() == 0) continue;
+      GameObject& box = root->Child(0).Child(0);
+      const Vec2 body = box.GetComponent<Rigidbody2D>()->Position();
+      ASSERT_NEAR(Pos(box).x, body.x, 1e-3f) << root->Name() << " frame " << frame;
+      ASSERT_NEAR(Pos(box).y, body.y, 1e-3f) << root->Name() << " frame " << frame;
+    }
+  }
+  for (const Case& k : cases) {
+    GameObject& root = *scene.Find(k.name);
+    GameObject& box = root.Child(0).Child(0);
+    EXPECT_NEAR(Pos(box).y, k.restingY, 0.03f) << k.name;
+    EXPECT_NEAR(std::remainder(box.GetTransform().Rotation(), 90.0f), 0.0f, 0.5f) << k.name;
+    EXPECT_EQ(root.GetTransform().LocalRotation(), k.rootRotation) << k.name << ": a parent is never written";
+    EXPECT_FLOAT_EQ(box.GetTransform().LocalPosition().z, 0.25f - 5.0f) << k.name << ": depth is kept";
+  }
+}
+
+// Mirroring mirrors shapes, also when the mirror is flipped after the
+// collider was made (an enemy turned to face the character at spawn).
+TEST_F(Bodies, MirroredObjectsMirrorTheirColliders) {
+  for (bool withBody : {false, true}) {
+    SCOPED_TRACE(withBody ? "on a body" : "static");
+    GameObject& root = scene.CreateObject("Facing");
+    root.GetTransform().SetLocalPosition({0, withBody ? 10.0f : 0.0f, 0});
+    GameObject& arm = scene.CreateObject("Arm", &root);
+    if (withBody) arm.AddComponent<Rigidbody2D>().SetBodyType(RigidbodyType2D::Kinematic);
+    auto& box = arm.AddComponent<BoxCollider2D>();
+    box.SetSize({0.5f, 0.5f});
+    box.SetOffset({1, 0});
+    const float y = withBody ? 10.0f : 0.0f;
+    loop.RunFrames(1);
+    EXPECT_TRUE(Finds(world, {1, y}, &box));
+    EXPECT_FALSE(Finds(world, {-1, y}, &box));
+
+    root.GetTransform().SetLocalScale({-1, 1, 1});
+    loop.RunFrames(1);
+    EXPECT_TRUE(Finds(world, {-1, y}, &box));
+    EXPECT_FALSE(Finds(world, {1, y}, &box));
+    Destroy(root);
+    loop.RunFrames(1);
+  }
+}
+
+TEST_F(Bodies, MovedTransformsAreTakenBeforeQueriesAndSteps) {
+  GameObject& wall = Box("Wall", {0, 0}, {1, 1});
+  GameObject& crate = Box("Crate", {0, 5}, {1, 1}, RigidbodyType2D::Dynamic);
+  auto& rb = *crate.GetComponent<Rigidbody2D>();
+  rb.SetGravityScale(0);
+  rb.SetLinearVelocity({1, 0});
+  loop.RunFrames(1);
+
+  wall.GetTransform().SetPosition({20, 0, 0});
+  EXPECT_TRUE(Finds(world, {20, 0}, wall.GetComponent<Collider2D>())) << "no step needed";
+  EXPECT_FALSE(Finds(world, {0, 0}, wall.GetComponent<Collider2D>()));
+
+  crate.GetTransform().SetPosition({-20, 5, 0});
+  loop.RunFrames(1);
+  EXPECT_NEAR(rb.Position().x, -20 + 1.0f / 60, 1e-4f) << "teleported, velocity kept";
+  EXPECT_NEAR(rb.LinearVelocity().x, 1.0f, 1e-5f);
+}
+
+// A kinematic platform moved by its transform carries what stands on it, and
+// keeps no velocity of its own.
+TEST_F(Bodies, KinematicBodyFollowsItsTransformAndCarriesItsLoad) {
+  GameObject& platform = Box("Platform", {0, 0}, {6, 0.5f}, RigidbodyType2D::Kinematic);
+  GameObject& crate = Box("Crate", {0, 0.76f}, {0.5f, 0.5f}, RigidbodyType2D::Dynamic);
+  crate.GetComponent<Collider2D>()->SetFriction(1);
+  platform.GetComponent<Collider2D>()->SetFriction(1);
+  loop.RunFrames(30);
+  const float start = Pos(crate).x;
+  for (int i = 0; i < 60; ++i) {
+    platform.GetTransform().SetPosition({0.02f * static_cast<float>(i + 1), 0, 0});
+    loop.RunFrames(1);
+    ASSERT_NEAR(platform.GetComponent<Rigidbody2D>()->Position().x, 0.02f * static_cast<float>(i + 1), 1e-5f);
+  }
+  EXPECT_EQ(platform.GetComponent<Rigidbody2D>()->LinearVelocity(), Vec2(0, 0));
+  EXPECT_NEAR(Pos(crate).x - start, 1.2f, 0.15f) << "carried by friction";
+  EXPECT_NEAR(Pos(crate).y, 0.5f, 0.05f);
+}
+
+// A ragdoll of 10 parts, each a child of the one before, posed as kinematic
+// by moving transforms, then let go: it starts from the pose, at rest, and falls.
+TEST_F(Bodies, PosedKinematicChainLetGoStartsFromThePoseAtRest) {
+  GameObject* parent = nullptr;
+  std::vector<GameObject*> parts;
+  for (int i = 0; i < 10; ++i) {
+    GameObject& part = scene.CreateObject("Part", parent);
+    part.GetTransform().SetPosition({0.6f * static_cast<float>(i), 10, 0});
+    auto& rb = part.AddComponent<Rigidbody2D>();
+    rb.SetBodyType(RigidbodyType2D::Kinematic);
+    part.AddComponent<CapsuleCollider2D>().SetSize({0.2f, 0.5f});
+    part.GetComponent<CapsuleCollider2D>()->SetDirection(CapsuleDirection2D::Horizontal);
+    if (parent != nullptr) {
+      auto& hinge = part.AddComponent<HingeJoint2D>();
+      hinge.SetConnectedBody(parent->GetComponent<Rigidbody2D>());
+      hinge.SetAnchor({-0.3f, 0});
+    }
+    parts.push_back(&part);
+    parent = &part;
+  }
+  // The "animation": sway every part for a second.
+  for (int frame = 0; frame < 60; ++frame) {
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      parts[i]->GetTransform().SetLocalRotation(10.0f * std::sin(0.1f * static_cast<float>(frame + i)));
+    }
+    loop.RunFrames(1);
+  }
+  std::vector<Vec2> pose;
+  for (GameObject* p : parts) pose.push_back(p->GetComponent<Rigidbody2D>()->Position());
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    EXPECT_NEAR(pose[i].x, Pos(*parts[i]).x, 1e-4f);
+    EXPECT_NEAR(pose[i].y, Pos(*parts[i]).y, 1e-4f);
+  }
+
+  for (GameObject* p : parts) p->GetComponent<Rigidbody2D>()->SetKinematic(false);
+  for (GameObject* p : parts) {
+    EXPECT_EQ(p->GetComponent<Rigidbody2D>()->LinearVelocity(), Vec2(0, 0));
+    EXPECT_EQ(p->GetComponent<Rigidbody2D>()->AngularVelocity(), 0.0f);
+  }
+  loop.RunFrames(1);
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const Vec2 now = parts[i]->GetComponent<Rigidbody2D>()->Position();
+    EXPECT_NEAR(now.x, pose[i].x, 0.01f) << "part " << i;
+    EXPECT_NEAR(now.y, pose[i].y, 0.01f) << "part " << i;
+  }
+  loop.RunFrames(59);
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    EXPECT_LT(Pos(*parts[i]).y, pose[i].y - 1.0f) << "part " << i << " falls";
+    const Vec2 body = parts[i]->GetComponent<Rigidbody2D>()->Position();
+    EXPECT_NEAR(Pos(*parts[i]).x, body.x, 1e-3f);
+    EXPECT_NEAR(Pos(*parts[i]).y, body.y, 1e-3f);
+  }
+  for (std::size_t i = 1; i < parts.size(); ++i) {
+    const Vec3 a = parts[i]->GetTransform().TransformPoint({-0.3f, 0, 0});
+    const Vec3 b = parts[i - 1]->GetTransform().TransformPoint({0.3f, 0, 0});
+    EXPECT_NEAR(glm::length(Vec2(a.x - b.x, a.y - b.y)), 0.0f, 0.05f) << "hinge " << i << " holds";
+  }
+}
+
+TEST_F(Bodies, MassAndSettingsApplyBeforeAndAfterTheBodyExists) {
+  GameObject& o = scene.CreateObject("Stone");
+  o.SetActive(false);
+  auto& rb = o.AddComponent<Rigidbody2D>();
+  o.AddComponent<CircleCollider2D>().SetRadius(0.5f);
+  rb.SetMass(2);
+  rb.SetGravityScale(0);
+  rb.SetLinearVelocity({3, 0});
+  {
+    log::LogCapture capture;
+    rb.SetMass(0);
+    EXPECT_EQ(capture.Texts(log::Level::Error).size(), 1u);
+  }
+  EXPECT_FALSE(rb.HasBody());
+  o.SetActive(true);
+  ASSERT_TRUE(rb.HasBody());
+  EXPECT_EQ(rb.LinearVelocity(), Vec2(3, 0));
+  loop.RunFrames(1);
+  rb.SetLinearVelocity({0, 0});
+  rb.AddForce({4, 0}, ForceMode2D::Impulse);
+  EXPECT_NEAR(rb.LinearVelocity().x, 2.0f, 1e-5f) << "impulse / mass";
+  rb.SetAngularVelocity(90);
+  EXPECT_NEAR(rb.AngularVelocity(), 90.0f, 1e-3f) << "degrees per second";
+  loop.RunFrames(60);
+  EXPECT_NEAR(o.GetTransform().Rotation(), 90.0f * std::exp(-0.05f), 3.0f);
+}
+
+TEST_F(Bodies, CollidersBelongToTheNearestBodyOrStayStatic) {
+  GameObject& body = Box("Body", {0, 5}, {1, 1}, RigidbodyType2D::Dynamic);
+  GameObject& hand = Box("Hand", {1, 5}, {0.3f, 0.3f}, std::nullopt, &body);
+  GameObject& pillar = Box("Pillar", {5, 5}, {1, 1});
+  loop.RunFrames(1);
+  EXPECT_EQ(hand.GetComponent<Collider2D>()->AttachedRigidbody(), body.GetComponent<Rigidbody2D>());
+  EXPECT_EQ(body.GetComponent<Rigidbody2D>()->AttachedColliders().size(), 2u);
+  EXPECT_EQ(pillar.GetComponent<Collider2D>()->AttachedRigidbody(), nullptr);
+  loop.RunFrames(30);
+  EXPECT_LT(Pos(hand).y, 4.0f) << "the hand falls with its body";
+  EXPECT_EQ(Pos(pillar), Vec2(5, 5)) << "a collider without a body stays";
+
+  // The body goes: its colliders become static where they are.
+  body.GetComponent<Rigidbody2D>()->SetEnabled(false);
+  loop.RunFrames(1);
+  EXPECT_EQ(hand.GetComponent<Collider2D>()->AttachedRigidbody(), nullptr);
+  EXPECT_TRUE(Finds(world, Pos(hand), hand.GetComponent<Collider2D>()));
+}
+
+TEST_F(Bodies, DisabledColliderHasNoContactsAndIsNotFound) {
+  GameObject& ground = Ground();
+  GameObject& crate = Box("Crate", {0, 0.5f}, {1, 1}, RigidbodyType2D::Dynamic);
+  loop.RunFrames(30);
+  EXPECT_NEAR(Pos(crate).y, 0.5f, 0.03f);
+  ground.GetComponent<Collider2D>()->SetEnabled(false);
+  EXPECT_FALSE(Finds(world, {0, -0.5f}, ground.GetComponent<Collider2D>()));
+  loop.RunFrames(30);
+  EXPECT_LT(Pos(crate).y, -1.0f) << "falls through";
+}
+
+TEST_F(Bodies, ShapesCoverWhatTheySay) {
+  GameObject& capsule = scene.CreateObject("Capsule");
+  auto& cap = capsule.AddComponent<CapsuleCollider2D>();
+  cap.SetSize({1, 3});  // radius 0.5, circle centres at y = +-1
+  GameObject& poly = scene.CreateObject("L");
+  poly.GetTransform().SetPosition({10, 0, 0});
+  auto& l = poly.AddComponent<PolygonCollider2D>();
+  l.SetPoints({{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}});  // an L: concave
+  GameObject& ball = scene.CreateObject("Ball");
+  ball.GetTransform().SetPosition({20, 0, 0});
+  ball.GetTransform().SetLocalScale({1, 3, 1});
+  auto& circle = ball.AddComponent<CircleCollider2D>();
+  circle.SetOffset({0, 1});
+
+  struct Probe {
+    const Collider2D* c;
+    Vec2 at;
+    bool inside;
+  };
+  const Probe probes[] = {
+      {&cap, {0, 1.9f}, true},   {&cap, {0.45f, 1.0f}, true}, {&cap, {0.45f, 1.9f}, false},
+      {&cap, {0.45f, 0}, true},  {&l, {10.5f, 1.5f}, true},   {&l, {11.5f, 0.5f}, true},
+      {&l, {11.5f, 1.5f}, false},  // the notch
+      {&circle, {20, 3}, true},  {&circle, {20, 4.4f}, true}, {&circle, {20, -0.2f}, false},
+  };
+  for (const Probe& p : probes) {
+    EXPECT_EQ(Finds(world, p.at, p.c, 0.01f), p.inside) << p.c->GetGameObject().Name() << " at " << p.at.x << ","
+                                                          << p.at.y;
+  }
+
+  log::LogCapture capture;
+  l.SetPoints({{0, 0}, {1, 1}, {1, 0}, {0, 1}});  // a bow tie
+  world.SyncTransforms();
+  EXPECT_FALSE(l.InWorld());
+  EXPECT_EQ(capture.Texts(log::Level::Error).size(), 1u);
+}
+
+// ---------------------------------------------------------------- hinges
+
+TEST_F(Bodies, HingeLimitsHoldAndMirrorWithTheLimb) {
+  for (float facing : {1.0f, -1.0f}) {
+    SCOPED_TRACE(facing > 0 ? "facing right" : "mirrored");
+    GameObject& root = scene.CreateObject("Enemy");
+    root.GetTransform().SetLocalScale({facing, 1, 1});
+    GameObject& arm = scene.CreateObject("Arm", &root);
+    arm.GetTransform().SetLocalPosition({1, 0, 0});
+    arm.AddComponent<Rigidbody2D>();
+    arm.AddComponent<BoxCollider2D>().SetSize({2, 0.2f});
+    auto& hinge = arm.AddComponent<HingeJoint2D>();
+    hinge.SetAnchor({-1, 0});  // the shoulder, at the root's origin, pinned to the world
+    hinge.SetUseLimits(true);
+    hinge.SetLimits(-30, 10);  // the arm may hang 30 degrees, never rise above 10
+    loop.RunFrames(120);
+    ASSERT_TRUE(hinge.IsConnected());
+    EXPECT_NEAR(hinge.JointAngle(), -30.0f, 2.0f) << "hangs at the lower limit, in the limb's own terms";
+    EXPECT_NEAR(arm.GetTransform().LocalRotation(), -30.0f, 2.0f);
+    EXPECT_NEAR(glm::length(Pos(arm) - Vec2(facing * std::cos(0.5236f), -std::sin(0.5236f))), 0.0f, 0.05f);
+    Destroy(root);
+    loop.RunFrames(1);
+  }
+}
+
+TEST_F(Bodies, HingesComeAndGoAtRunTime) {
+  GameObject& torso = Box("Torso", {0, 10}, {1, 1}, RigidbodyType2D::Static);
+  GameObject& limb = Box("Limb", {1, 10}, {1, 0.2f}, RigidbodyType2D::Dynamic);
+  auto& hinge = limb.AddComponent<HingeJoint2D>();
+  hinge.SetConnectedBody(torso.GetComponent<Rigidbody2D>());
+  hinge.SetAnchor({-0.5f, 0});
+  loop.RunFrames(1);
+  ASSERT_TRUE(hinge.IsConnected());
+  EXPECT_NEAR(hinge.ConnectedAnchor().x, 0.5f, 1e-5f) << "configured from where the bodies stand";
+  EXPECT_EQ(world.JointCount(), 1);
+
+  // The connected body leaves and comes back: the joint is made again.
+  torso.SetActive(false);
+  EXPECT_FALSE(hinge.IsConnected());
+  torso.SetActive(true);
+  loop.RunFrames(60);
+  EXPECT_TRUE(hinge.IsConnected());
+  EXPECT_NEAR(glm::length(Pos(limb) - Vec2(0.5f, 10)), 0.5f, 0.05f) << "still hangs from the torso";
+
+  Destroy(hinge);
+  loop.RunFrames(1);
+  EXPECT_EQ(world.JointCount(), 0);
+  loop.RunFrames(60);
+  EXPECT_LT(Pos(limb).y, 5.0f) << "the limb comes off and falls";
+
+  log::LogCapture capture;
+  GameObject& loose = scene.CreateObject("Loose");
+  loose.AddComponent<HingeJoint2D>();
+  loop.RunFrames(3);
+  EXPECT_EQ(capture.Texts(log::Level::Error).size(), 1u) << "said once, not every step";
+}
+
+}  // namespace
+}  // namespace physics_test
