@@ -264,9 +264,9 @@ TEST(SkeletonScreenshot, WalkerStrip) {
   auto& render = loop.System<engine::RenderSystem>();
   render.SetBackend(engine::CreateHeadlessRenderer(kSize, kSize));
   auto& cam = scene.CreateObject("Camera");
-  cam.GetTransform().SetPosition({0, 0.95f, -10});
+  cam.GetTransform().SetPosition({0, 1.15f, -10});
   auto& camera = cam.AddComponent<engine::Camera>();
-  camera.SetOrthographicSize(1.1f);
+  camera.SetOrthographicSize(1.3f);
   camera.SetBackgroundColor({0.93f, 0.95f, 0.98f, 1});
 
   auto& walker = scene.CreateObject("Walker");
