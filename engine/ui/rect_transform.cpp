@@ -99,7 +99,14 @@ Affine2D RectTransform::ToCanvas() const {
   const GameObject* stop = canvas != nullptr ? &canvas->GetGameObject() : nullptr;
   Affine2D m;
   for (const GameObject* o = &GetGameObject(); o != nullptr && o != stop; o = o->Parent()) {
-    m = o->GetTransform().LocalMatrix() * m;
+    Affine2D local = o->GetTransform().LocalMatrix();
+    if (const auto* rect = o->GetComponent<RectTransform>()) {
+      // Where the fields put it now, laid out or not.
+      const Vec3 p = rect->LocalPosition();
+      local.tx = p.x;
+      local.ty = p.y;
+    }
+    m = local * m;
   }
   if (canvas != nullptr) {
     // Canvas space has its origin at the canvas's lower-left corner.

@@ -83,8 +83,8 @@ class RectTransform final : public Component {
   // that is not nested in another), or null.
   Canvas* RootCanvas() const;
   // The map from the element's own space to its root canvas's space (canvas
-  // units, origin at the canvas's lower-left corner). Lays out nothing: call
-  // after the canvas has laid out (every frame does before routing and drawing).
+  // units, origin at the canvas's lower-left corner), from the fields as they
+  // stand now, so it is right before the next layout too.
   Affine2D ToCanvas() const;
   // The four corners in canvas space, counter-clockwise from the lower left.
   void CanvasCorners(Vec2 out[4]) const;

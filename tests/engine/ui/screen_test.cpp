@@ -142,7 +142,8 @@ TEST_F(SampleScreen, DrawsLikeItsGoldenImageOnAHalfSizeScreen) {
   ASSERT_EQ(actual.size(), golden.size());
 
   // Font rasterisers differ a little between machines: a pixel counts as
-  // different past 40 levels in a channel, and 0.5% of them may differ.
+  // different past 40 levels in a channel, and 0.1% of them may differ (the
+  // slider's knob moved by a tenth of its track already differs in more).
   std::size_t differing = 0;
   for (std::size_t i = 0; i < actual.size(); ++i) {
     for (int shift = 0; shift < 32; shift += 8) {
@@ -153,7 +154,7 @@ TEST_F(SampleScreen, DrawsLikeItsGoldenImageOnAHalfSizeScreen) {
       }
     }
   }
-  EXPECT_LE(differing, actual.size() / 200) << "see " << actualPath;
+  EXPECT_LE(differing, actual.size() / 1000) << differing << " pixels differ; see " << actualPath;
 }
 
 }  // namespace
