@@ -22,6 +22,14 @@ bool Finds(PhysicsWorld& w, Vec2 point, const Collider2D* c, float radius = 0.05
   return false;
 }
 
+// The angle an object is drawn at: under a mirrored parent the sum of local
+// rotations is not it, so read it off the world matrix (the up axis, which a
+// mirror in x leaves alone).
+float DrawnAngle(const Transform& t) {
+  const Affine2D m = t.WorldMatrix();
+  return std::atan2(-m.b, m.d) * kRadToDeg;
+}
+
 // A falling box deep in a hierarchy under parents that are moved, turned,
 // scaled or mirrored: it lands on the ground with its scaled size, and its
 // transform and its body agree every step.
@@ -67,7 +75,7 @@ TEST_F(Bodies, DynamicBodyWritesItsTransformUnderAnyParent) {
     GameObject& root = *scene.Find(k.name);
     GameObject& box = root.Child(0).Child(0);
     EXPECT_NEAR(Pos(box).y, k.restingY, 0.03f) << k.name;
-    EXPECT_NEAR(std::remainder(box.GetTransform().Rotation(), 90.0f), 0.0f, 0.5f) << k.name;
+    EXPECT_NEAR(std::remainder(DrawnAngle(box.GetTransform()), 90.0f), 0.0f, 0.5f) << k.name << ": lies flat";
     EXPECT_EQ(root.GetTransform().LocalRotation(), k.rootRotation) << k.name << ": a parent is never written";
     EXPECT_FLOAT_EQ(box.GetTransform().LocalPosition().z, 0.25f - 5.0f) << k.name << ": depth is kept";
   }
@@ -248,8 +256,8 @@ TEST_F(Bodies, DisabledColliderHasNoContactsAndIsNotFound) {
   EXPECT_NEAR(Pos(crate).y, 0.5f, 0.03f);
   ground.GetComponent<Collider2D>()->SetEnabled(false);
   EXPECT_FALSE(Finds(world, {0, -0.5f}, ground.GetComponent<Collider2D>()));
-  loop.RunFrames(30);
-  EXPECT_LT(Pos(crate).y, -1.0f) << "falls through";
+  loop.RunFrames(60);
+  EXPECT_LT(Pos(crate).y, -3.0f) << "falls through";
 }
 
 TEST_F(Bodies, ShapesCoverWhatTheySay) {
@@ -272,7 +280,7 @@ TEST_F(Bodies, ShapesCoverWhatTheySay) {
     bool inside;
   };
   const Probe probes[] = {
-      {&cap, {0, 1.9f}, true},   {&cap, {0.45f, 1.0f}, true}, {&cap, {0.45f, 1.9f}, false},
+      {&cap, {0, 1.45f}, true},  {&cap, {0.45f, 1.0f}, true}, {&cap, {0.45f, 1.45f}, false},
       {&cap, {0.45f, 0}, true},  {&l, {10.5f, 1.5f}, true},   {&l, {11.5f, 0.5f}, true},
       {&l, {11.5f, 1.5f}, false},  // the notch
       {&circle, {20, 3}, true},  {&circle, {20, 4.4f}, true}, {&circle, {20, -0.2f}, false},

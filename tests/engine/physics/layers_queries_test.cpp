@@ -43,8 +43,8 @@ TEST_F(LayersAndQueries, IgnoredPairStopsCollidingInTheNextStep) {
     loop.RunFrames(1);
     EXPECT_EQ(world.ContactCount(), 0) << "refiltered at once";
     EXPECT_LT(Pos(crate).y, resting) << "already falling";
-    loop.RunFrames(30);
-    EXPECT_LT(Pos(crate).y, -1.0f);
+    loop.RunFrames(60);
+    EXPECT_LT(Pos(crate).y, -3.0f) << "through the ground";
     Destroy(ground);
     Destroy(crate);
     loop.RunFrames(1);
