@@ -166,18 +166,18 @@ AnimationClip ParseClip(const Node& n) {
   return clip;
 }
 
-BehaviourSpec ParseBehaviour(const Node& n) {
-  BehaviourSpec spec;
-  spec.type = n.At("type").String();
+BehaviourDef ParseBehaviourDef(const Node& n) {
+  BehaviourDef def;
+  def.type = n.At("type").String();
   for (const std::string& key : n.Keys()) {
     if (key == "type") continue;
     const Node v = n.At(key);
-    if (v.J().is_boolean()) spec.fields.emplace(key, v.Bool());
-    else if (v.J().is_number()) spec.fields.emplace(key, static_cast<double>(v.J().get<double>()));
-    else if (v.J().is_string()) spec.fields.emplace(key, v.String());
+    if (v.J().is_boolean()) def.fields.emplace(key, v.Bool());
+    else if (v.J().is_number()) def.fields.emplace(key, static_cast<double>(v.J().get<double>()));
+    else if (v.J().is_string()) def.fields.emplace(key, v.String());
     else v.Fail("a boolean, a number or a string");
   }
-  return spec;
+  return def;
 }
 
 ConditionMode ParseMode(const Node& n, ParameterType type) {
@@ -272,7 +272,7 @@ std::shared_ptr<const AnimatorController> ParseAnimatorController(std::string_vi
       state.speed = sn.Number("speed", 1);
       if (sn.Has("behaviours")) {
         const Node bs = sn.At("behaviours");
-        for (std::size_t b = 0; b < bs.Size(); ++b) state.behaviours.push_back(ParseBehaviour(bs.At(b)));
+        for (std::size_t b = 0; b < bs.Size(); ++b) state.behaviours.push_back(ParseBehaviourDef(bs.At(b)));
       }
       layer.states.push_back(std::move(state));
     }

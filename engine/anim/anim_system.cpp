@@ -55,13 +55,13 @@ void AnimationSystem::Leave(SkeletonComponent& skeleton) {
 
 // ---------------------------------------------------------------- tweens
 
-TweenHandle AnimationSystem::StartTween(TweenSpec spec) {
+TweenHandle AnimationSystem::StartTween(TweenDef def) {
   auto t = std::make_unique<Tween>();
   t->id = ++nextTweenId_;
-  t->target = spec.target;
-  t->seconds = std::max(0.0f, spec.seconds);
-  t->ease = spec.ease;
-  t->apply = std::move(spec.apply);
+  t->target = def.target;
+  t->seconds = std::max(0.0f, def.seconds);
+  t->ease = def.ease;
+  t->apply = std::move(def.apply);
   t->fresh = advancing_;
   tweens_.push_back(std::move(t));
   return TweenHandle(Loop::Current(), tweens_.back()->id);

@@ -37,14 +37,14 @@ class AnimationSystem final : public LoopSystem {
   void Enroll(SkeletonComponent& skeleton);
   void Leave(SkeletonComponent& skeleton);
 
-  struct TweenSpec {
+  struct TweenDef {
     ObjectHandle target;
     float seconds = 0;
     Ease ease = Ease::Linear;
     // progress in [0, 1] (eased) -> writes the value; 1 writes the destination
     std::function<void(float)> apply;
   };
-  TweenHandle StartTween(TweenSpec spec);
+  TweenHandle StartTween(TweenDef def);
   std::size_t TweenCount() const;
 
  private:

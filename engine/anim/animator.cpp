@@ -39,19 +39,19 @@ const T* FieldAs(const std::map<std::string, BehaviourField, std::less<>>& field
 }
 }  // namespace
 
-float BehaviourSpec::GetFloat(std::string_view name, float fallback) const {
+float BehaviourDef::GetFloat(std::string_view name, float fallback) const {
   const double* v = FieldAs<double>(fields, name);
   return v ? static_cast<float>(*v) : fallback;
 }
-int BehaviourSpec::GetInt(std::string_view name, int fallback) const {
+int BehaviourDef::GetInt(std::string_view name, int fallback) const {
   const double* v = FieldAs<double>(fields, name);
   return v ? static_cast<int>(std::lround(*v)) : fallback;
 }
-bool BehaviourSpec::GetBool(std::string_view name, bool fallback) const {
+bool BehaviourDef::GetBool(std::string_view name, bool fallback) const {
   const bool* v = FieldAs<bool>(fields, name);
   return v ? *v : fallback;
 }
-std::string BehaviourSpec::GetString(std::string_view name, std::string fallback) const {
+std::string BehaviourDef::GetString(std::string_view name, std::string fallback) const {
   const std::string* v = FieldAs<std::string>(fields, name);
   return v ? *v : std::move(fallback);
 }
@@ -186,14 +186,14 @@ void Animator::SetController(std::shared_ptr<const AnimatorController> c) {
     const auto& layer = controller_->layers[l];
     layers_[l].behaviours.resize(layer.states.size());
     for (std::size_t s = 0; s < layer.states.size(); ++s) {
-      for (const auto& spec : layer.states[s].behaviours) {
-        auto it = Factories().find(spec.type);
+      for (const auto& def : layer.states[s].behaviours) {
+        auto it = Factories().find(def.type);
         if (it == Factories().end()) {
           log::Error("Animator on {}: unknown state behaviour type '{}' on state '{}' of '{}'",
-                     GetGameObject().Path(), spec.type, layer.states[s].name, controller_->name);
+                     GetGameObject().Path(), def.type, layer.states[s].name, controller_->name);
           continue;
         }
-        if (auto b = it->second(spec)) layers_[l].behaviours[s].push_back(std::move(b));
+        if (auto b = it->second(def)) layers_[l].behaviours[s].push_back(std::move(b));
       }
     }
   }

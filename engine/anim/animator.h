@@ -75,7 +75,7 @@ void SetGraphicAccess(GraphicAccess access);
 const GraphicAccess& GetGraphicAccess();
 
 // Makes a behaviour from its authored fields; registered once per type name.
-using StateBehaviourFactory = std::function<std::unique_ptr<StateMachineBehaviour>(const BehaviourSpec&)>;
+using StateBehaviourFactory = std::function<std::unique_ptr<StateMachineBehaviour>(const BehaviourDef&)>;
 void RegisterStateBehaviour(std::string type, StateBehaviourFactory factory);
 bool IsStateBehaviourRegistered(std::string_view type);
 

@@ -8,7 +8,7 @@
 //     states and transitions. Nothing here is changed at run time.
 //   - each Animator owns its own runtime state (current state, times,
 //     parameter values) and its own state behaviours, made from the
-//     BehaviourSpecs of the controller when the animator gets its controller.
+//     BehaviourDefs of the controller when the animator gets its controller.
 //
 // Clips animate properties of the animator's object and of its descendants,
 // named by a path of child names relative to that object ("" is the object
@@ -95,7 +95,7 @@ struct AnimatorTransition {
 // A typed field value of a state behaviour, as authored.
 using BehaviourField = std::variant<bool, double, std::string>;
 
-struct BehaviourSpec {
+struct BehaviourDef {
   std::string type;  // registered type name (see RegisterStateBehaviour)
   std::map<std::string, BehaviourField, std::less<>> fields;
 
@@ -113,7 +113,7 @@ struct AnimatorState {
   float length = 1;         // seconds at speed 1 (a clip's or skeleton animation's length wins)
   bool loop = false;        // taken from the clip unless authored
   float speed = 1;          // playback rate; the reported length is length / |speed|
-  std::vector<BehaviourSpec> behaviours;
+  std::vector<BehaviourDef> behaviours;
 };
 
 struct AnimatorLayer {

@@ -100,12 +100,12 @@ TweenHandle TweenFloat(Object& target, std::function<float()> get, std::function
   Loop* loop = CurrentLoop("TweenFloat");
   if (loop == nullptr) return {};
   const float from = get();
-  AnimationSystem::TweenSpec spec;
-  spec.target = target.Handle();
-  spec.seconds = seconds;
-  spec.ease = ease;
-  spec.apply = [set = std::move(set), from, to](float p) { set(p >= 1 ? to : Lerp(from, to, p)); };
-  return loop->System<AnimationSystem>().StartTween(std::move(spec));
+  AnimationSystem::TweenDef def;
+  def.target = target.Handle();
+  def.seconds = seconds;
+  def.ease = ease;
+  def.apply = [set = std::move(set), from, to](float p) { set(p >= 1 ? to : Lerp(from, to, p)); };
+  return loop->System<AnimationSystem>().StartTween(std::move(def));
 }
 
 TweenHandle TweenVec3(Object& target, std::function<Vec3()> get, std::function<void(Vec3)> set, Vec3 to,
@@ -113,12 +113,12 @@ TweenHandle TweenVec3(Object& target, std::function<Vec3()> get, std::function<v
   Loop* loop = CurrentLoop("TweenVec3");
   if (loop == nullptr) return {};
   const Vec3 from = get();
-  AnimationSystem::TweenSpec spec;
-  spec.target = target.Handle();
-  spec.seconds = seconds;
-  spec.ease = ease;
-  spec.apply = [set = std::move(set), from, to](float p) { set(p >= 1 ? to : from + (to - from) * p); };
-  return loop->System<AnimationSystem>().StartTween(std::move(spec));
+  AnimationSystem::TweenDef def;
+  def.target = target.Handle();
+  def.seconds = seconds;
+  def.ease = ease;
+  def.apply = [set = std::move(set), from, to](float p) { set(p >= 1 ? to : from + (to - from) * p); };
+  return loop->System<AnimationSystem>().StartTween(std::move(def));
 }
 
 TweenHandle TweenLocalY(Transform& target, float to, float seconds, Ease ease) {

@@ -211,8 +211,8 @@ TEST_F(AnimatorTest, BehavioursHearEnterExitInOrderAndDestroyWithoutExit) {
 TEST(AnimatorBehaviours, RegisteredTypesAreMadeFromTheirFields) {
   static float seenDelay = -1;
   struct Player : engine::StateMachineBehaviour {};
-  engine::RegisterStateBehaviour("TestDelayPlayer", [](const engine::BehaviourSpec& spec) {
-    seenDelay = spec.GetFloat("_delayBeforePlay", 0);
+  engine::RegisterStateBehaviour("TestDelayPlayer", [](const engine::BehaviourDef& def) {
+    seenDelay = def.GetFloat("_delayBeforePlay", 0);
     return std::make_unique<Player>();
   });
   engine::Loop loop;
