@@ -70,6 +70,32 @@ std::vector<Vec2> InsetPolygon(const std::vector<Vec2>& pts, float d) {
 
 }  // namespace
 
+bool IsSimplePolygon(std::span<const Vec2> pts) {
+  const std::size_t n = pts.size();
+  auto orient = [](Vec2 a, Vec2 b, Vec2 c) {
+    const float v = Cross(b - a, c - a);
+    return v > 0 ? 1 : v < 0 ? -1 : 0;
+  };
+  auto onSegment = [](Vec2 a, Vec2 b, Vec2 p) {
+    return std::min(a.x, b.x) <= p.x && p.x <= std::max(a.x, b.x) && std::min(a.y, b.y) <= p.y &&
+           p.y <= std::max(a.y, b.y);
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    const Vec2 a = pts[i], b = pts[(i + 1) % n];
+    for (std::size_t j = i + 1; j < n; ++j) {
+      if (j == i + 1 || (i == 0 && j == n - 1)) continue;  // neighbours share a corner
+      const Vec2 c = pts[j], d = pts[(j + 1) % n];
+      const int o1 = orient(a, b, c), o2 = orient(a, b, d), o3 = orient(c, d, a), o4 = orient(c, d, b);
+      if (o1 != o2 && o3 != o4) return false;
+      if ((o1 == 0 && onSegment(a, b, c)) || (o2 == 0 && onSegment(a, b, d)) || (o3 == 0 && onSegment(c, d, a)) ||
+          (o4 == 0 && onSegment(c, d, b))) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 float SignedArea2(std::span<const Vec2> pts) {
   float a = 0;
   for (std::size_t i = 0, n = pts.size(); i < n; ++i) a += Cross(pts[i], pts[(i + 1) % n]);

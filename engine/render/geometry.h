@@ -34,6 +34,9 @@ std::vector<Vec2> ShapeBoundary(const SpriteShape& shape, float inset = 0);
 // Appends a shape's fill and outline.
 void AppendShape(const SpriteShape& shape, TriangleList& out);
 
+// No two edges cross or touch except neighbours at their shared corner.
+bool IsSimplePolygon(std::span<const Vec2> points);
+
 // Twice the signed area; positive when counter-clockwise.
 float SignedArea2(std::span<const Vec2> points);
 

@@ -125,7 +125,7 @@ SpriteShape ParseShape(const Json& j, const std::string& path) {
       }
       if (std::abs(geometry::SignedArea2(s.points)) < 1e-9f) throw SheetError{pp, "expected a polygon with an area"};
       geometry::TriangleList probe;
-      if (!geometry::AppendPolygon(s.points, Color::White(), probe)) {
+      if (!geometry::IsSimplePolygon(s.points) || !geometry::AppendPolygon(s.points, Color::White(), probe)) {
         throw SheetError{pp, "expected a simple polygon (its edges must not cross)"};
       }
       break;

@@ -76,8 +76,8 @@ TTF_Font* Open(const std::string& font, bool bold, int pixels) {
   const auto [file, synthBold] = FontFile(font, bold);
   TTF_Font* f = file.empty() ? nullptr : TTF_OpenFont(file.c_str(), pixels);
   if (f == nullptr) {
-    ReportOnce("Cannot open the font \"" + font + "\" (" + (file.empty() ? "not a font name" : file) + "): " +
-               TTF_GetError());
+    ReportOnce("Cannot open the font \"" + font + "\": " +
+               (file.empty() ? std::string("a font is a name in the fonts folder") : file + ": " + TTF_GetError()));
   } else {
     TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
     if (synthBold) TTF_SetFontStyle(f, TTF_STYLE_BOLD);

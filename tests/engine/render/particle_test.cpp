@@ -34,6 +34,9 @@ TEST_F(Effect, PlaysOnActivationWithItsBurstAndDiesAfterItsLifetime) {
   EXPECT_EQ(ps.ParticleCount(), 20);
   loop.RunFrames(12);                 // past 0.5 s
   EXPECT_EQ(ps.ParticleCount(), 0);
+  EXPECT_TRUE(ps.IsAlive());          // its 1 s cycle still runs
+  loop.RunFrames(30);
+  EXPECT_FALSE(ps.IsPlaying());
   EXPECT_FALSE(ps.IsAlive());
   // Hiding and showing the object plays it again.
   go.SetActive(false);

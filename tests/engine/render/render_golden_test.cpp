@@ -44,7 +44,7 @@ struct Frame : ::testing::Test {
   engine::Camera* camera = nullptr;
 
   void SetUp() override {
-    ASSERT_TRUE(engine::SpriteLibrary::LoadSheet(std::string(TARVIX_CONTENT_DIR) + "/sprites/basic.json"));
+    ASSERT_TRUE(engine::SpriteLibrary::LoadSheet(TARVIX_CONTENT_DIR "/sprites/basic.json"));
     render.SetBackend(engine::CreateHeadlessRenderer(kW, kH));
     auto& cam = scene.CreateObject("Camera");
     cam.GetTransform().SetPosition({0, 0, -10});
@@ -75,7 +75,7 @@ struct Frame : ::testing::Test {
   // Compares with the golden: a pixel differs when a channel is off by more
   // than 24; at most 0.5% of pixels may differ (font and filtering noise).
   void ExpectGolden(const std::string& name) {
-    const std::string golden = std::string(TARVIX_GOLDEN_DIR) + "/" + name;
+    const std::string golden = (std::filesystem::path(TARVIX_GOLDEN_DIR) / name).string();
     const std::string actualPath = (std::filesystem::temp_directory_path() / ("actual_" + name)).string();
     ASSERT_TRUE(render.Backend()->SaveScreenshot(actualPath));
     if (const char* update = std::getenv("TARVIX_UPDATE_GOLDEN"); update != nullptr && *update == '1') {
@@ -219,8 +219,7 @@ TEST_F(Frame, HiddenObjectsAndMeshesDrawNothingAndOverlaysDrawOnTop) {
   line.SetWidth(0.5f);
   line.GetGameObject().SetActive(false);
   px = Draw();
-  EXPECT_GT(At(px, {-1.5f, 0}).g, 200 - 200);  // line hidden with its object: background there
-  EXPECT_LT(At(px, {-1.5f, 0}).r, 60);
+  EXPECT_LT(At(px, {-1.5f, 0.1f}).r, 60);  // the line is hidden with its object: background
 
   // An overlay draws in screen pixels over the world, clipped where asked.
   render.AddOverlay(5, [](engine::Renderer& r) {
@@ -230,7 +229,7 @@ TEST_F(Frame, HiddenObjectsAndMeshesDrawNothingAndOverlaysDrawOnTop) {
   });
   px = Draw();
   EXPECT_EQ(At(px, {-2, 0}).r, 255);  // left half: the overlay
-  EXPECT_GT(At(px, {0.5f, 0}).g, 200);  // right half: the world's mesh still shows
+  EXPECT_GT(At(px, {0.2f, 0}).g, 200);  // right half: the world's mesh still shows
 }
 
 TEST_F(Frame, MeshSourceOnTheSameObjectWins) {

@@ -10,7 +10,7 @@ namespace {
 TEST(SpriteSheet, ShippedSheetsLoadCleanAndTessellate) {
   engine::log::LogCapture capture;
   engine::SpriteLibrary::Clear();
-  ASSERT_TRUE(engine::SpriteLibrary::LoadSheet(std::string(TARVIX_CONTENT_DIR) + "/sprites/basic.json"));
+  ASSERT_TRUE(engine::SpriteLibrary::LoadSheet(TARVIX_CONTENT_DIR "/sprites/basic.json"));
   EXPECT_TRUE(capture.Texts(engine::log::Level::Error).empty());
   for (const std::string& name : engine::SpriteLibrary::Names()) {
     auto sprite = engine::SpriteLibrary::Find(name);
@@ -43,7 +43,8 @@ TEST_P(SpriteSheetErrors, NameThePathAndAddNothing) {
   const std::string json =
       std::string(R"({"sprites": {"Good": {"size": [1, 1], "shapes": []}, )") + GetParam().json + "}}";
   EXPECT_FALSE(engine::SpriteLibrary::LoadSheetText(json, "sheet.json", &error));
-  EXPECT_EQ(error, std::string("sheet.json: ") + GetParam().message);
+  const std::string expected = "sheet.json: " + std::string(GetParam().message);
+  EXPECT_EQ(error, expected);
   EXPECT_TRUE(capture.Contains(engine::log::Level::Error, error));
   EXPECT_EQ(engine::SpriteLibrary::Find("Good"), nullptr);  // the whole sheet is refused
 }
@@ -59,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                  R"(/sprites/A/shapes/0/fill: expected a colour "#rrggbb" or "#rrggbbaa")"},
         BadSheet{R"("A": {"size": [1, 1], "shapes": [{"type": "circle", "radius": -1}]})",
                  "/sprites/A/shapes/0/radius: expected a positive radius"},
-        BadSheet{R"("A": {"size": [1, 1], "shapes": [{"type": "polygon", "points": [[0,0],[1,1],[1,0],[0,1]]}]})",
+        BadSheet{R"("A": {"size": [1, 1], "shapes": [{"type": "polygon", "points": [[0,0],[2,0],[2,2],[1,-1],[0,2]]}]})",
                  "/sprites/A/shapes/0/points: expected a simple polygon (its edges must not cross)"},
         BadSheet{R"("A": {"size": [1, 1], "shapes": [{"type": "rect", "size": [1, 1], "colour": "#fff"}]})",
                  "/sprites/A/shapes/0/colour: unknown key"},
