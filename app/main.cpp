@@ -4,6 +4,11 @@
 #include "engine/core/log.h"
 #include "engine/core/loop.h"
 #include "engine/core/random.h"
+#include "engine/anim/registration.h"
+#include "engine/audio/audio_system.h"
+#include "engine/data/loader.h"
+#include "engine/data/registry.h"
+#include "engine/ui/registration.h"
 #include "engine/platform/data_folder.h"
 #include "engine/platform/device.h"
 #include "engine/platform/input.h"
@@ -16,6 +21,7 @@
 
 #include <chrono>
 #include <exception>
+#include <iostream>
 #include <memory>
 
 namespace {
@@ -36,6 +42,25 @@ struct PointerLog final : engine::LoopSystem {
     }
   }
 };
+
+// Every component type content files may name. Each module adds its own
+// Register...Components call here.
+void RegisterComponents(engine::Registry& registry) {
+  engine::RegisterAudioComponents(registry);
+  engine::RegisterAnimComponents(registry);
+  engine::RegisterUiComponents(registry);
+}
+
+// --check-content: every error of every content file, one per line on stderr.
+int CheckContent() {
+  engine::Registry registry;
+  RegisterComponents(registry);
+  const std::vector<std::string> errors = engine::CheckContent(registry, engine::DefaultContentRoot());
+  for (const std::string& error : errors) std::cerr << error << '\n';
+  std::cerr << engine::DefaultContentRoot().generic_string() << ": " << errors.size()
+            << (errors.size() == 1 ? " error\n" : " errors\n");
+  return errors.empty() ? 0 : 1;
+}
 
 void ApplyDeviceOptions(const app::Options& options) {
   namespace platform = engine::platform;
@@ -60,6 +85,8 @@ int main(int argc, char** argv) {
   if (const int exit = app::ParseOptions(argc, argv, options); exit >= 0) return exit;
 
   if (!options.dataDir.empty()) engine::platform::SetDataFolder(options.dataDir);
+  if (!options.contentDir.empty()) engine::SetDefaultContentRoot(options.contentDir);
+  if (options.checkContent) return CheckContent();
   engine::random::Seed(options.seed ? *options.seed
                                     : static_cast<std::uint64_t>(
                                           std::chrono::steady_clock::now().time_since_epoch().count()));

@@ -16,6 +16,9 @@ int ParseOptions(int argc, char** argv, Options& options) {
   std::uint64_t seed = 0;
   auto* seedOption = cli.add_option("--seed", seed, "Seed the random source to reproduce a run");
   cli.add_option("--data-dir", options.dataDir, "Folder for save files (default: $XDG_DATA_HOME/tarvix)");
+  cli.add_flag("--check-content", options.checkContent,
+               "Load every file under the content folder, print every error, exit 1 if there is any");
+  cli.add_option("--content-dir", options.contentDir, "Content folder (default: the checked-in content/)");
   cli.add_option("--screenshot", options.screenshot, "Write the last frame to this PNG file");
   cli.add_option("--screen", options.screen, "Screen size in pixels, WxH (default 1280x720)")
       ->check(CLI::Validator(

@@ -18,6 +18,8 @@ struct Options {
   std::string platform;               // "android" or "ios" (default: the desktop)
   bool softwareRender = false;        // draw the window with SDL's software renderer
   bool logInput = false;              // log each pointer press and release with its world point
+  bool checkContent = false;          // load every content file, report every error, exit 1 if any
+  std::string contentDir;             // overrides the checked-in content folder
 };
 
 // Parses argv into `options`. Returns -1 to go on, or the exit code to leave

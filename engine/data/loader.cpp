@@ -743,12 +743,14 @@ std::vector<std::string> CheckContent(const Registry& registry, const std::files
       try {
         if (top == "scenes") {
           LoadScene(library, file);
-        } else if (file == "project.json" || top == "sprites" || top == "sounds" || top == "fonts") {
+        } else if (top == "prefabs" || top == "levels" || top == "templates") {
+          library.Load(file);
+        } else {
+          // Other modules' data (project settings, sprite sheets, sound recipes, ...):
+          // their own loaders judge the contents; here they must be well-formed.
           std::string text;
           ReadFile(contentRoot / file, text);
           ContentReader(library, file).Parse(text);
-        } else {
-          library.Load(file);
         }
       } catch (const ContentError& e) {
         report(e.what());

@@ -150,9 +150,10 @@ LoadedScene LoadSceneText(TemplateLibrary& library, std::string_view path, std::
 
 // Loads every file under the content root and returns every error found, in
 // path order ("file: /json/path: detail"). Files under scenes/ are scenes;
-// other .json files are templates, except project.json and files under
-// folders that hold no templates (sprites/, sounds/, fonts/), which need only
-// be well-formed JSON. An empty or missing folder is clean.
+// files under prefabs/, levels/ and templates/ are templates; every other
+// .json file (project settings, sprite sheets, sound recipes) need only be
+// well-formed JSON here. An empty or missing folder is clean. It runs its own
+// Loop while it works: call it before the game's loop runs, or from a tool.
 std::vector<std::string> CheckContent(const Registry& registry, const std::filesystem::path& contentRoot);
 
 }  // namespace engine

@@ -141,41 +141,41 @@ struct Broken {
   const char* message;
 };
 const Broken kBroken[] = {
-    {"unknown_component.json", "unknown_component.json: /components/0/type: unknown component type 'Nope'"},
-    {"unknown_field.json", "unknown_field.json: /components/0/_speed: unknown field '_speed' of Everything"},
-    {"wrong_type.json", "wrong_type.json: /components/0/_ratio: expected number, found string \"fast\""},
-    {"int_range.json",
-     "int_range.json: /components/0/_count: expected 32-bit integer, found number 3000000000 (out of range)"},
-    {"int_fraction.json",
-     "int_fraction.json: /components/0/_count: expected 32-bit integer, found number 1.5 (not a whole number)"},
-    {"bad_enum.json",
-     "bad_enum.json: /components/0/_mood: 'Happy' is not a member of enumeration Mood (expected one of Calm, "
+    {"prefabs/unknown_component.json", "prefabs/unknown_component.json: /components/0/type: unknown component type 'Nope'"},
+    {"prefabs/unknown_field.json", "prefabs/unknown_field.json: /components/0/_speed: unknown field '_speed' of Everything"},
+    {"prefabs/wrong_type.json", "prefabs/wrong_type.json: /components/0/_ratio: expected number, found string \"fast\""},
+    {"prefabs/int_range.json",
+     "prefabs/int_range.json: /components/0/_count: expected 32-bit integer, found number 3000000000 (out of range)"},
+    {"prefabs/int_fraction.json",
+     "prefabs/int_fraction.json: /components/0/_count: expected 32-bit integer, found number 1.5 (not a whole number)"},
+    {"prefabs/bad_enum.json",
+     "prefabs/bad_enum.json: /components/0/_mood: 'Happy' is not a member of enumeration Mood (expected one of Calm, "
      "Scared, Angry, or a number)"},
-    {"short_vector.json", "short_vector.json: /components/0/_point: expected 3-vector [x, y, z], found an array of 2"},
-    {"bad_colour.json",
-     "bad_colour.json: /components/0/_tint: expected colour [r, g, b(, a)] from 0 to 1 or \"#rrggbb(aa)\", found "
+    {"prefabs/short_vector.json", "prefabs/short_vector.json: /components/0/_point: expected 3-vector [x, y, z], found an array of 2"},
+    {"prefabs/bad_colour.json",
+     "prefabs/bad_colour.json: /components/0/_tint: expected colour [r, g, b(, a)] from 0 to 1 or \"#rrggbb(aa)\", found "
      "string \"red\""},
-    {"record_field.json",
-     "record_field.json: /components/0/_pair/Colour: unknown field 'Colour' of record testdata::Pair"},
-    {"array_size.json",
-     "array_size.json: /components/0/_corners: expected list of 2 x 2-vector [x, y], found an array of 1"},
-    {"dangling_object.json",
-     "dangling_object.json: /components/0/_object: dangling reference: no object at path 'Arm/Nose' in this file"},
-    {"dangling_component.json",
-     "dangling_component.json: /components/0/_target: dangling reference: no testdata::Target component on 'Arm'"},
-    {"wrong_component.json",
-     "wrong_component.json: /components/0/_target: component Everything on 'Arm' is not a testdata::Target"},
-    {"missing_template.json", "missing_template.json: /children/0/template: template file 'missing.json' not found"},
-    {"escaping_path.json",
-     "escaping_path.json: /children/0/template: file path '../outside.json' leaves the content folder"},
-    {"self.json", "self.json: /: template files include each other: self.json -> self.json"},
-    {"unknown_layer.json",
-     "unknown_layer.json: /layer: unknown layer 'Nowhere' (expected a layer name or 0 to 31)"},
-    {"unknown_key.json",
-     "unknown_key.json: /nmae: unknown key 'nmae' (expected one of name, active, layer, transform, components, "
+    {"prefabs/record_field.json",
+     "prefabs/record_field.json: /components/0/_pair/Colour: unknown field 'Colour' of record testdata::Pair"},
+    {"prefabs/array_size.json",
+     "prefabs/array_size.json: /components/0/_corners: expected list of 2 x 2-vector [x, y], found an array of 1"},
+    {"prefabs/dangling_object.json",
+     "prefabs/dangling_object.json: /components/0/_object: dangling reference: no object at path 'Arm/Nose' in this file"},
+    {"prefabs/dangling_component.json",
+     "prefabs/dangling_component.json: /components/0/_target: dangling reference: no testdata::Target component on 'Arm'"},
+    {"prefabs/wrong_component.json",
+     "prefabs/wrong_component.json: /components/0/_target: component Everything on 'Arm' is not a testdata::Target"},
+    {"prefabs/missing_template.json", "prefabs/missing_template.json: /children/0/template: template file 'prefabs/missing.json' not found"},
+    {"prefabs/escaping_path.json",
+     "prefabs/escaping_path.json: /children/0/template: file path '../outside.json' leaves the content folder"},
+    {"prefabs/self.json", "prefabs/self.json: /: template files include each other: prefabs/self.json -> prefabs/self.json"},
+    {"prefabs/unknown_layer.json",
+     "prefabs/unknown_layer.json: /layer: unknown layer 'Nowhere' (expected a layer name or 0 to 31)"},
+    {"prefabs/unknown_key.json",
+     "prefabs/unknown_key.json: /nmae: unknown key 'nmae' (expected one of name, active, layer, transform, components, "
      "children, template, overrides)"},
-    {"syntax.json",
-     "syntax.json: /: invalid JSON: parse error at line 4, column 1: syntax error while parsing value - unexpected "
+    {"prefabs/syntax.json",
+     "prefabs/syntax.json: /: invalid JSON: parse error at line 4, column 1: syntax error while parsing value - unexpected "
      "'}'; expected '[', '{', or a literal"},
 };
 
@@ -218,7 +218,9 @@ TEST_F(BrokenTest, BadSceneFailsAndIsGoneByTheEndOfTheFrame) {
 TEST_F(BrokenTest, CheckContentReportsEveryErrorOnceAndCleanFoldersPass) {
   std::vector<std::string> expected = {
       "scenes/bad_installer.json: /installers/0: unknown installer 'Nope'",
-      "scenes/dangling.json: /objects/0/components/0/_object: dangling reference: no object at path 'B' in this file"};
+      "scenes/dangling.json: /objects/0/components/0/_object: dangling reference: no object at path 'B' in this file",
+      "sounds/recipe.json: /: invalid JSON: parse error at line 2, column 1: syntax error while parsing array - "
+      "unexpected end of input; expected ']'"};
   for (const Broken& row : kBroken) expected.emplace_back(row.message);
   std::sort(expected.begin(), expected.end());
   std::vector<std::string> found = engine::CheckContent(registry, std::filesystem::path(TARVIX_DATA_FIXTURES) / "broken");

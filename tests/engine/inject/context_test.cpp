@@ -160,7 +160,7 @@ TEST_F(ContextTest, CopiesMadeLaterThroughTheContainerAreInjectedBeforeTheyWake)
 }
 
 TEST_F(ContextTest, ErrorsNameWhoAskedAndWhat) {
-  // A scene context without its project: the scene's audio asks for Coins, which nobody binds.
+  // A scene context without its project: the shop asks for Coins, which nobody binds.
   engine::LoadedScene a = LoadScene("scenes/a.json");
   engine::Context orphan(registry, a.GetScene());
   try {
@@ -168,7 +168,7 @@ TEST_F(ContextTest, ErrorsNameWhoAskedAndWhat) {
     ADD_FAILURE() << "composed without its bindings";
   } catch (const engine::InjectError& e) {
     EXPECT_STREQ(e.what(),
-                 "SceneAudio on 'audio' asks for (anonymous namespace)::Coins in its Construct, but no context binds it");
+                 "Shop on 'Shop' asks for (anonymous namespace)::Coins in its Construct, but no context binds it");
   }
 
   engine::Context c(registry, projectScene);
