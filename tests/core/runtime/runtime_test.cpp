@@ -5,6 +5,8 @@
 #include "core/runtime/array_extension.h"
 #include "core/runtime/coroutine_extension.h"
 #include "core/runtime/current_platform.h"
+#include "core/runtime/game_factory.h"
+#include "engine/inject/context.h"
 #include "core/runtime/runtime_components.h"
 #include "engine/data/registry.h"
 #include "core/runtime/timer.h"
@@ -155,3 +157,51 @@ TEST(ArrayExtension, PicksEveryElementAndRefusesAnEmptyArray) {
 }
 
 }  // namespace
+
+namespace gamefactory {
+
+struct Score {
+  int points = 0;
+};
+
+// A template component that needs a collaborator from the container.
+struct Coin : engine::Component {
+  static void Describe(engine::TypeBuilder<Coin>& t) { t.Field("_value", &Coin::_value).Construct(&Coin::Construct); }
+  void Construct(Score& score) { _score = &score; }
+  void OnCreate() override { _score->points += _value; }
+  int _value = 1;
+  Score* _score = nullptr;
+};
+
+TEST(GameFactory, CopiesTemplatesThroughTheContainerAndRefusesWithoutOne) {
+  engine::Loop loop;
+  engine::Scene& scene = loop.CreateScene("Game");
+  engine::Registry registry;
+  Core::RegisterRuntimeComponents(registry);
+  registry.Register<Coin>("Coin");
+
+  engine::GameObject& templates = scene.CreateObject("Templates");
+  templates.SetActive(false);
+  Coin& coinTemplate = templates.CreateChild("Coin").AddComponent<Coin>();
+  coinTemplate._value = 5;
+  auto& factory = scene.CreateObject("Factory").AddComponent<Core::GameFactory>();
+
+  Score score;
+  engine::Context context(registry, scene);
+  context.BindFromInstance(score);
+  context.Compose();  // injects the factory
+
+  engine::GameObject& parent = scene.CreateObject("Level");
+  Coin& copy = factory.Create(coinTemplate, &parent);
+  EXPECT_EQ(&copy.GetGameObject().GetTransform(), &parent.Child(0).GetTransform());
+  EXPECT_EQ(copy._value, 5);
+  EXPECT_EQ(score.points, 5);  // injected before it was created
+  engine::GameObject& plain = factory.Create(templates.Child(0));
+  EXPECT_EQ(plain.Parent(), nullptr);
+  EXPECT_EQ(score.points, 10);
+
+  auto& lonely = scene.CreateObject("Lonely").AddComponent<Core::GameFactory>();
+  EXPECT_THROW(lonely.Create(coinTemplate), std::logic_error);
+}
+
+}  // namespace gamefactory
