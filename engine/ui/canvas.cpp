@@ -33,17 +33,21 @@ bool Canvas::IsRoot() const {
 RectTransform& Canvas::Rect() const { return EnsureRectTransform(GetGameObject()); }
 
 namespace {
-void LayoutTree(GameObject& object) {
-  if (!object.ActiveInHierarchy()) return;
-  if (auto* rect = object.GetComponent<RectTransform>()) rect->Layout();
-  for (const auto& child : object.Children()) LayoutTree(*child);
+// Lays out the children of an object whose rectangle is `rect`.
+void LayoutChildren(const GameObject& object, const UiRect& rect) {
+  for (const auto& child : object.Children()) {
+    if (!child->ActiveInHierarchy()) continue;
+    UiRect own;
+    if (auto* childRect = child->GetComponent<RectTransform>()) {
+      own = childRect->PlaceIn(rect).rect;
+      childRect->Layout(rect);
+    }
+    LayoutChildren(*child, own);
+  }
 }
 }  // namespace
 
-void Canvas::Layout() {
-  Rect();
-  LayoutTree(GetGameObject());
-}
+void Canvas::Layout() { LayoutChildren(GetGameObject(), Rect().Rect()); }
 
 Vec2 Canvas::ScreenToCanvas(Vec2 screen) const { return screen / ScaleFactor(); }
 Vec2 Canvas::CanvasToScreen(Vec2 canvas) const { return canvas * ScaleFactor(); }
@@ -60,6 +64,22 @@ void Canvas::OnEnable() {
 void Canvas::OnDisable() {
   auto& list = GetLoop().System<EventSystem>().canvases_;
   std::erase_if(list, [this](const Ref<Canvas>& c) { return !c || c.Get() == this; });
+}
+
+CanvasGroup::State CanvasGroup::Apply(State inherited, const GameObject& object) {
+  State own;
+  bool ignoreParents = false;
+  for (const auto& c : object.Components()) {
+    const auto* g = dynamic_cast<const CanvasGroup*>(c.get());
+    if (g == nullptr || !g->Enabled()) continue;
+    own.alpha *= std::clamp(g->alpha, 0.0f, 1.0f);
+    own.interactable = own.interactable && g->interactable;
+    own.blocksRaycasts = own.blocksRaycasts && g->blocksRaycasts;
+    ignoreParents = ignoreParents || g->ignoreParentGroups;
+  }
+  if (ignoreParents) return own;
+  return {inherited.alpha * own.alpha, inherited.interactable && own.interactable,
+          inherited.blocksRaycasts && own.blocksRaycasts};
 }
 
 CanvasGroup::State CanvasGroup::Combined(const GameObject& object) {

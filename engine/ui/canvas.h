@@ -81,6 +81,8 @@ class CanvasGroup final : public Component {
     bool blocksRaycasts = true;
   };
   static State Combined(const GameObject& object);
+  // `inherited` (the parent's combined state) with the groups on `object` added.
+  static State Apply(State inherited, const GameObject& object);
 };
 
 }  // namespace engine

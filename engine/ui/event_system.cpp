@@ -7,6 +7,7 @@
 #include "engine/render/renderer.h"
 #include "engine/scene/game_object.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/canvas_tree.h"
 #include "engine/ui/graphic.h"
 
 #include <algorithm>
@@ -37,19 +38,19 @@ void SendTo(GameObject& object, const char* hook, F call) {
 
 // The top-most graphic of a subtree that catches the point: children before
 // their parent, later siblings first (the reverse of drawing order).
-Graphic* HitIn(GameObject& object, Vec2 canvasPoint) {
+Graphic* HitIn(GameObject& object, const ui_detail::NodeFrame& frame, Vec2 canvasPoint) {
   if (!object.ActiveInHierarchy()) return nullptr;
   const auto& children = object.Children();
   for (auto it = children.rbegin(); it != children.rend(); ++it) {
-    if (Graphic* hit = HitIn(**it, canvasPoint)) return hit;
+    if (Graphic* hit = HitIn(**it, ui_detail::ChildFrame(**it, frame), canvasPoint)) return hit;
   }
+  if (!frame.groups.blocksRaycasts) return nullptr;
   const auto& components = object.Components();
   for (auto it = components.rbegin(); it != components.rend(); ++it) {
     auto* graphic = dynamic_cast<Graphic*>(it->get());
     if (graphic == nullptr || !graphic->IsActiveAndEnabled() || !graphic->raycastTarget) continue;
-    if (!graphic->HitsCanvasPoint(canvasPoint)) continue;
-    if (!CanvasGroup::Combined(object).blocksRaycasts) continue;
-    return graphic;
+    if (object.GetComponent<RectTransform>() == nullptr) continue;
+    if (ui_detail::Hits(frame.toCanvas, frame.rect, canvasPoint)) return graphic;
   }
   return nullptr;
 }
@@ -83,10 +84,11 @@ void EventSystem::LayoutAll() {
 }
 
 Graphic* EventSystem::RaycastAt(Vec2 screen) {
-  LayoutAll();
   const std::vector<Canvas*> canvases = RootCanvases();
   for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
-    if (Graphic* hit = HitIn((*it)->GetGameObject(), (*it)->ScreenToCanvas(screen))) return hit;
+    if (Graphic* hit = HitIn((*it)->GetGameObject(), ui_detail::RootFrame(**it), (*it)->ScreenToCanvas(screen))) {
+      return hit;
+    }
   }
   return nullptr;
 }
@@ -181,30 +183,30 @@ void EventSystem::JoinRenderSystem(Loop& loop) {
 }
 
 namespace {
-void DrawTree(GameObject& object, Renderer& renderer, float scale) {
+void DrawTree(GameObject& object, const ui_detail::NodeFrame& frame, Renderer& renderer, float scale) {
   if (!object.ActiveInHierarchy()) return;
-  for (const auto& c : object.Components()) {
-    auto* graphic = dynamic_cast<Graphic*>(c.get());
-    if (graphic == nullptr || !graphic->IsActiveAndEnabled()) continue;
-    const auto* rect = object.GetComponent<RectTransform>();
-    if (rect == nullptr) continue;
-    const Color tint = graphic->Tint();
-    Color color{graphic->color.r * tint.r, graphic->color.g * tint.g, graphic->color.b * tint.b,
-                graphic->color.a * tint.a * CanvasGroup::Combined(object).alpha};
-    if (!(color.a > 0.0f)) continue;
-    Affine2D toScreen;
-    toScreen.a = toScreen.d = scale;
-    renderer.SetTransform(toScreen * rect->ToCanvas());
-    CallHook(*graphic, "Draw", [&] { graphic->Draw(renderer, rect->Rect(), color); });
+  if (object.GetComponent<RectTransform>() != nullptr) {
+    for (const auto& c : object.Components()) {
+      auto* graphic = dynamic_cast<Graphic*>(c.get());
+      if (graphic == nullptr || !graphic->IsActiveAndEnabled()) continue;
+      const Color tint = graphic->Tint();
+      const Color color{graphic->color.r * tint.r, graphic->color.g * tint.g, graphic->color.b * tint.b,
+                        graphic->color.a * tint.a * frame.groups.alpha};
+      if (!(color.a > 0.0f)) continue;
+      Affine2D toScreen;
+      toScreen.a = toScreen.d = scale;
+      renderer.SetTransform(toScreen * frame.toCanvas);
+      CallHook(*graphic, "Draw", [&] { graphic->Draw(renderer, frame.rect, color); });
+    }
   }
-  for (const auto& child : object.Children()) DrawTree(*child, renderer, scale);
+  for (const auto& child : object.Children()) DrawTree(*child, ui_detail::ChildFrame(*child, frame), renderer, scale);
 }
 }  // namespace
 
 void EventSystem::Draw(Renderer& renderer) {
   for (Canvas* canvas : RootCanvases()) {
     canvas->Layout();
-    DrawTree(canvas->GetGameObject(), renderer, canvas->ScaleFactor());
+    DrawTree(canvas->GetGameObject(), ui_detail::RootFrame(*canvas), renderer, canvas->ScaleFactor());
   }
   renderer.SetTransform({});
 }

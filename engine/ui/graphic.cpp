@@ -5,6 +5,7 @@
 #include "engine/render/renderer.h"
 #include "engine/render/sprite.h"
 #include "engine/scene/game_object.h"
+#include "engine/ui/canvas_tree.h"
 
 #include <algorithm>
 #include <array>
@@ -14,11 +15,7 @@ namespace engine {
 
 bool Graphic::HitsCanvasPoint(Vec2 canvasPoint) const {
   const auto* rect = GetGameObject().GetComponent<RectTransform>();
-  if (rect == nullptr) return false;
-  const Affine2D toCanvas = rect->ToCanvas();
-  if (toCanvas.a * toCanvas.d - toCanvas.b * toCanvas.c == 0.0f) return false;  // scaled to nothing
-  const Vec3 local = toCanvas.Inverse().Apply({canvasPoint.x, canvasPoint.y, 0.0f});
-  return rect->Rect().Contains({local.x, local.y});
+  return rect != nullptr && ui_detail::Hits(rect->ToCanvas(), rect->Rect(), canvasPoint);
 }
 
 void Graphic::WarnOnce(const std::string& what) {

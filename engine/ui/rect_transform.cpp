@@ -25,14 +25,19 @@ UiRect RectTransform::ParentRect() const {
   return rect != nullptr ? rect->Rect() : UiRect{};
 }
 
+RectTransform::Placement RectTransform::PlaceIn(const UiRect& parent) const {
+  const Vec2 low = parent.Min() + anchorMin * parent.Size();
+  const Vec2 high = parent.Min() + anchorMax * parent.Size();
+  const Vec2 size = high - low + sizeDelta;
+  return {Lerp(low, high, pivot) + EffectiveAnchored(), {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y}};
+}
+
 UiRect RectTransform::Rect() const {
-  Vec2 size;
   if (const Canvas* canvas = OwnRootCanvas(GetGameObject())) {
-    size = canvas->Size();
-  } else {
-    size = (anchorMax - anchorMin) * ParentRect().Size() + sizeDelta;
+    const Vec2 size = canvas->Size();
+    return {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
   }
-  return {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
+  return PlaceIn(ParentRect()).rect;
 }
 
 Vec2 RectTransform::AnchorReference() const {
@@ -76,10 +81,9 @@ void RectTransform::SetLocalScale(Vec3 scale) { GetTransform().SetLocalScale(sca
 float RectTransform::LocalRotation() const { return GetTransform().LocalRotation(); }
 void RectTransform::SetLocalRotation(float degrees) { GetTransform().SetLocalRotation(degrees); }
 
-void RectTransform::Layout() {
-  if (OwnRootCanvas(GetGameObject()) != nullptr) return;  // the canvas ignores its own Transform
+void RectTransform::Layout(const UiRect& parentRect) {
+  const Vec2 p = PlaceIn(parentRect).position;
   anchoredPosition = EffectiveAnchored();
-  const Vec2 p = AnchorReference() + anchoredPosition;
   const Vec3 local = GetTransform().LocalPosition();
   GetTransform().SetLocalPosition({p.x, p.y, local.z});
   lastWritten_ = p;

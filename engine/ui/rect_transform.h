@@ -65,6 +65,14 @@ class RectTransform final : public Component {
   // Where the pivot sits in the parent's space with the current parent rect.
   Vec2 AnchorReference() const;
 
+  // Where the element sits inside a given parent rectangle: its local
+  // position (the pivot, in the parent's space) and its own rectangle.
+  struct Placement {
+    Vec2 position{0, 0};
+    UiRect rect;
+  };
+  Placement PlaceIn(const UiRect& parentRect) const;
+
   // Sets the rect's extent on one axis (0 = x, 1 = y), keeping the anchors.
   void SetSizeWithCurrentAnchors(int axis, float size);
 
@@ -76,8 +84,9 @@ class RectTransform final : public Component {
   float LocalRotation() const;  // degrees about z
   void SetLocalRotation(float degrees);
 
-  // Writes the local position from the fields (called by the canvas layout).
-  void Layout();
+  // Writes the local position from the fields inside the given parent
+  // rectangle (the canvas's layout walks its tree top-down with it).
+  void Layout(const UiRect& parentRect);
 
   // The canvas whose tree this element belongs to (the nearest ancestor canvas
   // that is not nested in another), or null.

@@ -2,6 +2,8 @@
 // the release and the click that follow.
 
 #include "engine/core/log.h"
+#include "engine/platform/input.h"
+#include "engine/platform/window.h"
 #include "tests/engine/ui/ui_fixture.h"
 
 #include <gtest/gtest.h>
@@ -193,6 +195,17 @@ TEST_F(Routing, AThrowingHandlerIsLoggedAndTheOthersStillRun) {
                                     "B:click@550,550"}));
   ASSERT_EQ(log.Texts(engine::log::Level::Error).size(), 1u);
   EXPECT_NE(log.Texts(engine::log::Level::Error)[0].find("broken handler"), std::string::npos);
+}
+
+TEST_F(Routing, TheMouseOfThePlatformIsThePointerAndEachEventIsRoutedOnce) {
+  ui.loop.System<engine::platform::PlatformSystem>();
+  engine::platform::Input::Reset();
+  engine::platform::Input::QueuePointer(engine::platform::PointerAction::Down, {450, 450});
+  engine::platform::Input::QueuePointer(engine::platform::PointerAction::Move, {480, 480});
+  engine::platform::Input::QueuePointer(engine::platform::PointerAction::Up, {480, 480});
+  ui.loop.RunFrames(2);
+  EXPECT_EQ(trace, (Trace{"A:down@450,450", "A:drag@480,480", "A:up@480,480", "A:click@480,480"}));
+  engine::platform::Input::Reset();
 }
 
 }  // namespace
