@@ -86,6 +86,7 @@ class Collider2D : public Component {
   bool pending_ = false;              // waits for (re)attachment
   // Static colliders: the object's world matrix when the static body was placed.
   float staticSynced_[6] = {1, 0, 0, 1, 0, 0};
+  float staticLocal_[5] = {0, 0, 0, 1, 1};  // local x, y, rotation, scale x, y: the cheap test for roots
 };
 
 class BoxCollider2D final : public Collider2D {

@@ -118,6 +118,20 @@ bool UsablePolygon(const b2Vec2* pts, int n, b2Vec2* out, int& outCount) {
   return std::fabs(0.5f * area) > kMinPolygonArea;
 }
 
+void CacheLocal(const Transform& t, float* local) {
+  const Vec3 p = t.LocalPosition(), s = t.LocalScale();
+  local[0] = p.x;
+  local[1] = p.y;
+  local[2] = t.LocalRotation();
+  local[3] = s.x;
+  local[4] = s.y;
+}
+
+bool SameLocal(const Transform& t, const float* local) {
+  const Vec3 p = t.LocalPosition(), s = t.LocalScale();
+  return p.x == local[0] && p.y == local[1] && t.LocalRotation() == local[2] && s.x == local[3] && s.y == local[4];
+}
+
 }  // namespace
 
 Frame Decompose(const Affine2D& m) {
@@ -393,6 +407,7 @@ void WorldImpl::Attach(Collider2D& c) {
     BuildFixtures(c, *c.staticBody_, FrameMatrix(f.x, f.y, f.angle).Inverse() * m);
     const float s[6] = {m.a, m.b, m.c, m.d, m.tx, m.ty};
     std::copy(s, s + 6, c.staticSynced_);
+    CacheLocal(c.GetTransform(), c.staticLocal_);
   }
 }
 
@@ -644,13 +659,16 @@ void WorldImpl::SyncIn(bool driveKinematic) {
   }
   for (Collider2D* c : colliders_) {
     if (c->staticBody_ == nullptr || c->pending_) continue;
-    const Affine2D m = c->GetTransform().WorldMatrix();
+    const Transform& t = c->GetTransform();
+    if (t.Parent() == nullptr && SameLocal(t, c->staticLocal_)) continue;
+    const Affine2D m = t.WorldMatrix();
     const float* s = c->staticSynced_;
     if (m.tx == s[4] && m.ty == s[5] && m.a == s[0] && m.b == s[1] && m.c == s[2] && m.d == s[3]) continue;
     if (m.a == s[0] && m.b == s[1] && m.c == s[2] && m.d == s[3]) {
       c->staticBody_->SetTransform({m.tx, m.ty}, c->staticBody_->GetAngle());
       c->staticSynced_[4] = m.tx;
       c->staticSynced_[5] = m.ty;
+      CacheLocal(t, c->staticLocal_);
     } else {
       ColliderChanged(*c);  // turned or scaled: rebuilt where it is now
     }

@@ -3,6 +3,9 @@
 #include "physics_fixture.h"
 
 #include "engine/core/log.h"
+#include "engine/data/instantiate.h"
+#include "engine/data/registry.h"
+#include "engine/physics/registration.h"
 
 #include <glm/geometric.hpp>
 
@@ -352,6 +355,48 @@ TEST_F(Bodies, HingesComeAndGoAtRunTime) {
   loose.AddComponent<HingeJoint2D>();
   loop.RunFrames(3);
   EXPECT_EQ(capture.Texts(log::Level::Error).size(), 1u) << "said once, not every step";
+}
+
+}  // namespace
+}  // namespace physics_test
+
+namespace physics_test {
+namespace {
+
+// A template copied with Instantiate is a working body: settings copied, the
+// hinge connected to the copy's own torso, not the template's.
+TEST_F(Bodies, CopiedTemplateHasItsOwnWorkingBodies) {
+  Registry registry;
+  RegisterPhysicsComponents(registry);
+  GameObject& original = scene.CreateObject("Template");
+  original.SetActive(false);
+  GameObject& torso = scene.CreateObject("Torso", &original);
+  auto& torsoBody = torso.AddComponent<Rigidbody2D>();
+  torsoBody.SetBodyType(RigidbodyType2D::Static);
+  torso.AddComponent<BoxCollider2D>().SetSize({1, 1});
+  GameObject& arm = scene.CreateObject("Arm", &original);
+  arm.GetTransform().SetLocalPosition({1, 0, 0});
+  arm.AddComponent<Rigidbody2D>().SetMass(3);
+  auto& capsule = arm.AddComponent<CapsuleCollider2D>();
+  capsule.SetSize({0.2f, 1});
+  capsule.SetDirection(CapsuleDirection2D::Horizontal);
+  auto& hinge = arm.AddComponent<HingeJoint2D>();
+  hinge.SetConnectedBody(&torsoBody);
+  hinge.SetAnchor({-0.5f, 0});
+
+  GameObject& copy = Instantiate(registry, original, scene);
+  copy.GetTransform().SetPosition({0, 10, 0});
+  copy.SetActive(true);
+  loop.RunFrames(30);
+  GameObject& copiedArm = *copy.FindChild("Arm");
+  auto* copiedHinge = copiedArm.GetComponent<HingeJoint2D>();
+  ASSERT_NE(copiedHinge, nullptr);
+  EXPECT_EQ(copiedHinge->ConnectedBody(), copy.FindChild("Torso")->GetComponent<Rigidbody2D>());
+  EXPECT_TRUE(copiedHinge->IsConnected());
+  EXPECT_EQ(copiedArm.GetComponent<Rigidbody2D>()->Mass(), 3.0f);
+  EXPECT_EQ(copiedArm.GetComponent<CapsuleCollider2D>()->Direction(), CapsuleDirection2D::Horizontal);
+  EXPECT_NEAR(glm::length(Pos(copiedArm) - Vec2(0.5f, 10)), 0.5f, 0.05f) << "hangs from its own torso";
+  EXPECT_FALSE(arm.GetComponent<Rigidbody2D>()->HasBody()) << "the template stays out of the world";
 }
 
 }  // namespace

@@ -172,6 +172,9 @@ TEST_F(LayersAndQueries, BadProjectFileChangesNothingAndSaysWhere) {
   EXPECT_EQ(Layers::NameToLayer("Bullet"), 3);
   EXPECT_EQ(Layers::LayerToName(1), "");
 
+  std::string duplicate = R"({"layers": ["Default", "A", "Ignore Raycast", "A")";
+  for (int i = 4; i < 32; ++i) duplicate += ", \"\"";
+  duplicate += "]}";
   struct Case {
     std::string text;
     std::string message;
@@ -184,13 +187,7 @@ TEST_F(LayersAndQueries, BadProjectFileChangesNothingAndSaysWhere) {
       {layers(R"(, "ignoredLayerPairs": [["Bullet"]])"), "bad.json: $.ignoredLayerPairs[0]: expected a pair"},
       {layers(R"(, "physics": {"gravity": [0]})"), "bad.json: $.physics.gravity: expected [x, y]"},
       {layers(R"(, "physics": {"velocityIterations": 0})"), "bad.json: $.physics.velocityIterations: expected a whole"},
-      {R"({"layers": ["Default", "A", "Ignore Raycast", "A")" + std::string(28, ' ') +
-           [] {
-             std::string s;
-             for (int i = 4; i < 32; ++i) s += ", \"\"";
-             return s;
-           }() + "]}",
-       "bad.json: $.layers[3]: the name \"A\" is already layer 1"},
+      {duplicate, "bad.json: $.layers[3]: the name \"A\" is already layer 1"},
   };
   for (const Case& k : cases) {
     const ProjectLoadResult r = LoadProjectPhysicsText(k.text, "bad.json");
