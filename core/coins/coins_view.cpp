@@ -3,6 +3,7 @@
 #include "engine/core/log.h"
 #include "engine/data/registry.h"
 #include "engine/scene/game_object.h"
+#include "engine/ui/graphic.h"
 
 #include <string>
 
@@ -27,8 +28,8 @@ void CoinsView::OnDestroy() {
 }
 
 void CoinsView::UpdateView(std::int32_t coinsCount) {
-  if (ITextLabel* label = _text.Get()) {
-    label->SetText(std::to_string(coinsCount));
+  if (engine::Text* label = _text.Get()) {
+    label->text = std::to_string(coinsCount);
   } else if (!_reportedMissingLabel) {
     _reportedMissingLabel = true;
     engine::log::Warning("CoinsView on {} has no label to show the balance", GetGameObject().Name());

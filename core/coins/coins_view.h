@@ -1,6 +1,6 @@
 #pragma once
 // CoinsView: a screen component that shows the coin balance in decimal digits
-// on its label and follows every change of it.
+// on its text label and follows every change of it.
 //
 // Lifecycle: Construct (injected) gives it the CoinsService, which outlives
 // every scene. Before its first frame it shows the current balance and
@@ -9,7 +9,6 @@
 // label the view shows nothing and reports it once at warning level.
 
 #include "core/coins/coins_service.h"
-#include "core/coins/text_label.h"
 #include "engine/core/event.h"
 #include "engine/scene/component.h"
 #include "engine/scene/ref.h"
@@ -18,6 +17,7 @@
 
 namespace engine {
 class Registry;
+class Text;
 template <class T>
 class TypeBuilder;
 }  // namespace engine
@@ -32,14 +32,14 @@ class CoinsView final : public engine::Component {
   void UpdateView(std::int32_t coinsCount);
 
   // For templates built in code; content files set `_text` by reference.
-  void SetLabel(engine::Ref<ITextLabel> label) { _text = label; }
+  void SetLabel(engine::Ref<engine::Text> label) { _text = label; }
 
  protected:
   void OnStart() override;
   void OnDestroy() override;
 
  private:
-  engine::Ref<ITextLabel> _text;
+  engine::Ref<engine::Text> _text;
   CoinsService* _coinsService = nullptr;
   engine::ListenerId _subscription = 0;
   bool _reportedMissingLabel = false;

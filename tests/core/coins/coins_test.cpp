@@ -9,6 +9,7 @@
 #include "engine/core/loop.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/scene.h"
+#include "engine/ui/graphic.h"
 #include "tests/core/persistence/temp_data_folder.h"
 
 #include <gtest/gtest.h>
@@ -133,12 +134,6 @@ TEST(CoinsService, ListenersHearTheNewBalanceInOrderBeforeItIsSaved) {
   EXPECT_EQ(again.GameData->CoinsCount, 15);
 }
 
-// A label that records what it was told to show.
-struct FakeLabel final : engine::Component, Core::ITextLabel {
-  std::vector<std::string> shown;
-  void SetText(std::string text) override { shown.push_back(std::move(text)); }
-};
-
 TEST(CoinsView, ShowsTheBalanceFromItsFirstFrameUntilItIsDestroyed) {
   Coins fixture(3);
   engine::Loop loop;
@@ -146,17 +141,19 @@ TEST(CoinsView, ShowsTheBalanceFromItsFirstFrameUntilItIsDestroyed) {
 
   fixture.coins.AddCoins(4);  // before any view exists
   engine::GameObject& object = scene.CreateObject("CoinsView");
-  auto& label = object.AddComponent<FakeLabel>();
+  auto& label = object.AddComponent<engine::Text>();
+  label.text = "-";
   auto& view = object.AddComponent<Core::CoinsView>();
   view.Construct(fixture.coins);
   view.SetLabel(&label);
-  EXPECT_TRUE(label.shown.empty()) << "nothing before its first frame";
+  EXPECT_EQ(label.text, "-") << "nothing before its first frame";
 
   loop.RunFrames(1);
-  EXPECT_EQ(label.shown, std::vector<std::string>{"7"});
+  EXPECT_EQ(label.text, "7");
   fixture.coins.AddCoins(10);
+  EXPECT_EQ(label.text, "17");
   fixture.coins.SubtractCoins(17);
-  EXPECT_EQ(label.shown, (std::vector<std::string>{"7", "17", "0"}));
+  EXPECT_EQ(label.text, "0");
 
   const std::size_t listeners = fixture.coins.OnCoinsCountUpdated.Count();
   engine::Destroy(object);
