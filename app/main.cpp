@@ -5,6 +5,7 @@
 #include "engine/core/loop.h"
 #include "engine/core/random.h"
 #include "engine/anim/registration.h"
+#include "engine/audio/audio_device.h"
 #include "engine/audio/audio_system.h"
 #include "engine/data/loader.h"
 #include "engine/data/registry.h"
@@ -117,6 +118,17 @@ int main(int argc, char** argv) {
     return 1;
   }
   loop.AddSystem(std::make_unique<engine::platform::PlatformSystem>(window.get()));
+  // Sound: the speakers in a window run (a device that cannot open leaves a
+  // silent one and the game runs on); headless, the null device, which keeps
+  // time with the frames and records nothing.
+  auto& audio = loop.System<engine::AudioSystem>();
+  if (options.headless) {
+    engine::NullAudioSettings silent;
+    silent.record = false;
+    audio.Open(std::make_unique<engine::NullAudioDevice>(silent));
+  } else {
+    audio.Open(std::make_unique<engine::SdlAudioDevice>());
+  }
   if (options.logInput) loop.AddSystem(std::make_unique<PointerLog>());
 
   engine::Scene& scene = loop.CreateScene("Empty");
