@@ -54,10 +54,11 @@ class TreeCopier {
     t.SetLocalRotation(from.GetTransform().LocalRotation());
     t.SetLocalScale(from.GetTransform().LocalScale());
     for (const auto& c : from.Components()) {
-      const TypeInfo* info = registry_.Find(*c);
+      const Component& original = *c;
+      const TypeInfo* info = registry_.Find(original);
       if (info == nullptr) {
         log::Error("Instantiate: '{}' has a component of unregistered type {}; the copy goes without it", from.Path(),
-                   DemangledName(typeid(*c)));
+                   DemangledName(typeid(original)));
         continue;
       }
       std::unique_ptr<Component> copy = info->create();
