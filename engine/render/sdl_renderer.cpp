@@ -68,6 +68,7 @@ struct SpriteKeyHash {
 // sprite whose address is reused by another never shows the old picture.
 struct SpriteEntry {
   CachedPicture picture;
+  std::vector<std::uint32_t> pixels;  // the picture in RGBA8, for the headless blitter
   std::string name;
   std::size_t shapeCount = 0;
   Vec2 size{0, 0};
@@ -197,9 +198,9 @@ class SdlRenderer : public Renderer {
       if (b.sprite) {
         const Vec2i px{static_cast<int>(std::ceil(b.sprite->size.x * pixelsPerUnit)),
                        static_cast<int>(std::ceil(b.sprite->size.y * pixelsPerUnit))};
-        SDL_Texture* t = SpritePicture(*b.sprite, px);
-        if (t == nullptr) continue;
-        DrawTrianglesNative(mesh.vertices, idx, t);
+        const SpriteEntry* e = SpritePicture(*b.sprite, px);
+        if (e == nullptr) continue;
+        DrawTrianglesNative(mesh.vertices, idx, e->picture.texture);
       } else if (b.texture) {
         DrawTriangles(mesh.vertices, idx, b.texture.get());
       } else {
@@ -222,8 +223,8 @@ class SdlRenderer : public Renderer {
     const Vec2 p0 = Sdl(bl), p1 = Sdl(br), p3 = Sdl(tl);
     const Vec2i px{static_cast<int>(std::lround(Len(p1 - p0))), static_cast<int>(std::lround(Len(p3 - p0)))};
     if (px.x < 1 && px.y < 1) return;
-    SDL_Texture* t = SpritePicture(sprite, px);
-    if (t != nullptr) QuadNative(t, p0, p1, p3, tint, {0, 0, 1, 1});
+    const SpriteEntry* e = SpritePicture(sprite, px);
+    if (e != nullptr) QuadNative(e->picture.texture, p0, p1, p3, tint, {0, 0, 1, 1}, &e->pixels);
   }
 
   void DrawTextureQuad(const Texture& texture, Vec2 bl, Vec2 br, Vec2 tl, Color tint, Rect uv) override {
@@ -231,8 +232,22 @@ class SdlRenderer : public Renderer {
   }
 
   void DrawPolyline(std::span<const Vec2> points, float width, Color color, bool closed) override {
+    // SDL's software renderer tests every pixel of a triangle's bounding
+    // box, so a long thin diagonal costs its whole square: cut segments into
+    // pieces of about 16 pixels, whose boxes stay small.
+    const float scale = std::sqrt(std::abs(toSdl_.a * toSdl_.d - toSdl_.b * toSdl_.c));
+    const float piece = scale > 0 ? std::max(16.0f, width * scale) / scale : 0;
+    pieces_.clear();
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      pieces_.push_back(points[i]);
+      const bool last = i + 1 == points.size();
+      if (piece <= 0 || (last && !closed)) continue;
+      const Vec2 a = points[i], b = points[last ? 0 : i + 1];
+      const int n = std::min(256, static_cast<int>(Len(b - a) / piece));
+      for (int k = 1; k < n; ++k) pieces_.push_back(a + (b - a) * (static_cast<float>(k) / static_cast<float>(n)));
+    }
     scratch_.Clear();
-    geometry::AppendPolyline(points, width, color, closed, scratch_);
+    geometry::AppendPolyline(pieces_, width, color, closed, scratch_);
     DrawTriangles(scratch_.vertices, scratch_.indices, nullptr);
   }
 
@@ -373,40 +388,40 @@ class SdlRenderer : public Renderer {
   }
 
   // A textured parallelogram in SDL pixels: p0 the picture's bottom left, p1
-  // its bottom right, p3 its top left. Rectangles (the common case: sprites
-  // turned, scaled or mirrored) go through SDL's copy, which its software
-  // renderer blits much faster than it fills triangles; sheared ones become
-  // two triangles.
-  void QuadNative(SDL_Texture* t, Vec2 p0, Vec2 p1, Vec2 p3, Color tint, Rect uv) {
+  // its bottom right, p3 its top left.
+  void QuadNative(SDL_Texture* t, Vec2 p0, Vec2 p1, Vec2 p3, Color tint, Rect uv,
+                  const std::vector<std::uint32_t>* cpuPixels = nullptr) {
     const SDL_Color c = ToSdl(tint);
     if (c.a == 0) return;
     const Vec2 u = p1 - p0, v = p3 - p0;
     const float lu = Len(u), lv = Len(v);
     if (lu < 1e-4f || lv < 1e-4f) return;
-    const bool rectangular = std::abs(u.x * v.x + u.y * v.y) <= 1e-3f * lu * lv;
-    if (rectangular) {
+    // An upright, unmirrored picture drawn at its own size (the common case:
+    // sprites are rasterised at the size they are drawn) is a plain blit,
+    // which SDL's software renderer does far faster than it fills triangles.
+    // It is snapped to whole pixels so the blit is never a stretch.
+    const bool upright = std::abs(u.y) <= 1e-3f * lu && std::abs(v.x) <= 1e-3f * lv && u.x > 0 && v.y < 0;
+    if (upright) {
       int tw = 0, th = 0;
       SDL_QueryTexture(t, nullptr, nullptr, &tw, &th);
       const SDL_Rect src{static_cast<int>(std::lround(uv.x * static_cast<float>(tw))),
                          static_cast<int>(std::lround(uv.y * static_cast<float>(th))),
                          static_cast<int>(std::lround(uv.width * static_cast<float>(tw))),
                          static_cast<int>(std::lround(uv.height * static_cast<float>(th)))};
-      const double angle = std::atan2(u.y, u.x) * 180.0 / static_cast<double>(kPi);
-      // In SDL's frame the picture's "down" after turning by angle is (-sin, cos);
-      // the picture runs from its top (p3) down to p0, i.e. along -v.
-      const float s = std::sin(static_cast<float>(angle) * kDegToRad), co = std::cos(static_cast<float>(angle) * kDegToRad);
-      const bool flipV = (-v.x * -s + -v.y * co) < 0;
-      const Vec2 center = p0 + u * 0.5f + v * 0.5f;
-      const SDL_FRect dst{center.x - lu * 0.5f, center.y - lv * 0.5f, lu, lv};
+      const int w = std::abs(lu - static_cast<float>(src.w)) < 1 ? src.w : static_cast<int>(std::lround(lu));
+      const int h = std::abs(lv - static_cast<float>(src.h)) < 1 ? src.h : static_cast<int>(std::lround(lv));
+      const SDL_Rect dst{static_cast<int>(std::lround(p3.x + lu * 0.5f - static_cast<float>(w) * 0.5f)),
+                         static_cast<int>(std::lround(p3.y + lv * 0.5f - static_cast<float>(h) * 0.5f)), w, h};
+      if (surface_ != nullptr && cpuPixels != nullptr && w == src.w && h == src.h) {
+        BlitIntoImage(*cpuPixels, tw, src, dst, c);
+        return;
+      }
       SDL_SetTextureColorMod(t, c.r, c.g, c.b);
       SDL_SetTextureAlphaMod(t, c.a);
-      if (std::abs(angle) < 1e-3 && !flipV) {
-        SDL_RenderCopyF(renderer_, t, &src, &dst);
-      } else {
-        SDL_RenderCopyExF(renderer_, t, &src, &dst, angle, nullptr, flipV ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
-      }
+      SDL_RenderCopy(renderer_, t, &src, &dst);
       return;
     }
+    // Turned, mirrored or sheared: two textured triangles.
     const Vec2 p2 = p1 + v;
     const SDL_FPoint uv0{uv.x, uv.y + uv.height}, uv1{uv.x + uv.width, uv.y + uv.height}, uv2{uv.x + uv.width, uv.y},
         uv3{uv.x, uv.y};
@@ -415,8 +430,54 @@ class SdlRenderer : public Renderer {
     SDL_RenderGeometry(renderer_, t, verts, 4, idx, 6);
   }
 
+  // The headless image's own alpha blit of an unscaled picture: the same
+  // blend as SDL's, in a loop the compiler vectorises, several times faster
+  // than SDL's generic software blitter. Queued SDL drawing is flushed first
+  // so the order of drawing holds.
+  void BlitIntoImage(const std::vector<std::uint32_t>& pixels, int pitch, SDL_Rect src, SDL_Rect dst, SDL_Color c) {
+    SDL_RenderFlush(renderer_);
+    SDL_Rect clip{0, 0, surface_->w, surface_->h};
+    if (SDL_RenderIsClipEnabled(renderer_) == SDL_TRUE) {
+      SDL_Rect r;
+      SDL_RenderGetClipRect(renderer_, &r);
+      if (!SDL_IntersectRect(&clip, &r, &clip)) return;
+    }
+    SDL_Rect visible;
+    if (!SDL_IntersectRect(&dst, &clip, &visible)) return;
+    const int sx0 = src.x + (visible.x - dst.x), sy0 = src.y + (visible.y - dst.y);
+    const std::uint32_t tr = c.r, tg = c.g, tb = c.b, ta = c.a;
+    const bool tinted = (tr & tg & tb & ta) != 255;
+    auto div255 = [](std::uint32_t x) { return (x + 1 + (x >> 8)) >> 8; };
+    SDL_LockSurface(surface_);
+    for (int y = 0; y < visible.h; ++y) {
+      const std::uint32_t* in = pixels.data() + static_cast<std::ptrdiff_t>(sy0 + y) * pitch + sx0;
+      auto* out = reinterpret_cast<std::uint32_t*>(static_cast<Uint8*>(surface_->pixels) +
+                                                   static_cast<std::ptrdiff_t>(visible.y + y) * surface_->pitch) +
+                  visible.x;
+      for (int x = 0; x < visible.w; ++x) {
+        const std::uint32_t s = in[x];
+        std::uint32_t sa = s >> 24;
+        if (tinted) sa = div255(sa * ta);
+        if (sa == 0) continue;  // most of a round sprite's corners
+        std::uint32_t sr = s & 0xff, sg = (s >> 8) & 0xff, sb = (s >> 16) & 0xff;
+        if (tinted) sr = div255(sr * tr), sg = div255(sg * tg), sb = div255(sb * tb);
+        if (sa == 255) {
+          out[x] = sr | (sg << 8) | (sb << 16) | 0xff000000u;
+          continue;
+        }
+        const std::uint32_t d = out[x], ia = 255 - sa;
+        const std::uint32_t r = div255(sr * sa + (d & 0xff) * ia);
+        const std::uint32_t g = div255(sg * sa + ((d >> 8) & 0xff) * ia);
+        const std::uint32_t b = div255(sb * sa + ((d >> 16) & 0xff) * ia);
+        const std::uint32_t a = sa + div255((d >> 24) * ia);
+        out[x] = r | (g << 8) | (b << 16) | (a << 24);
+      }
+    }
+    SDL_UnlockSurface(surface_);
+  }
+
   // The sprite rasterised at w x h pixels (cached).
-  SDL_Texture* SpritePicture(const Sprite& sprite, Vec2i px) {
+  const SpriteEntry* SpritePicture(const Sprite& sprite, Vec2i px) {
     px.x = std::clamp(px.x, 1, kMaxTextureSide);
     px.y = std::clamp(px.y, 1, kMaxTextureSide);
     const SpriteKey key{&sprite, px.x, px.y};
@@ -428,16 +489,18 @@ class SdlRenderer : public Renderer {
       it = sprites_.end();
     }
     if (it == sprites_.end()) {
-      SDL_Texture* t = RasteriseSprite(sprite, px);
+      std::vector<std::uint32_t> pixels;
+      SDL_Texture* t = RasteriseSprite(sprite, px, pixels);
       if (t == nullptr) return nullptr;
-      SpriteEntry entry{{t, frameNumber_, px}, sprite.name, sprite.shapes.size(), sprite.size};
+      SpriteEntry entry{{t, frameNumber_, px}, {}, sprite.name, sprite.shapes.size(), sprite.size};
+      if (surface_ != nullptr) entry.pixels = std::move(pixels);
       it = sprites_.emplace(key, std::move(entry)).first;
     }
     it->second.picture.lastUsed = frameNumber_;
-    return it->second.picture.texture;
+    return &it->second;
   }
 
-  SDL_Texture* RasteriseSprite(const Sprite& sprite, Vec2i px) {
+  SDL_Texture* RasteriseSprite(const Sprite& sprite, Vec2i px, std::vector<std::uint32_t>& out) {
     const int ss = std::max(1, std::min(kSupersample, kMaxTextureSide / std::max(px.x, px.y)));
     const int bw = px.x * ss, bh = px.y * ss;
     SDL_Surface* big = SDL_CreateRGBSurfaceWithFormat(0, bw, bh, 32, SDL_PIXELFORMAT_RGBA32);
@@ -471,7 +534,7 @@ class SdlRenderer : public Renderer {
     // Average each ss x ss block. Blending onto a clear picture leaves colour
     // premultiplied by alpha, so average that way and divide back out; edges
     // then keep their true colour instead of darkening.
-    std::vector<std::uint32_t> out(static_cast<std::size_t>(px.x) * static_cast<std::size_t>(px.y));
+    out.assign(static_cast<std::size_t>(px.x) * static_cast<std::size_t>(px.y), 0);
     SDL_LockSurface(big);
     const auto* src = static_cast<const Uint8*>(big->pixels);
     for (int y = 0; y < px.y; ++y) {
@@ -571,6 +634,7 @@ class SdlRenderer : public Renderer {
   std::vector<SDL_Vertex> sdlVertices_;
   std::vector<int> sdlIndices_;
   geometry::TriangleList scratch_;
+  std::vector<Vec2> pieces_;
   std::unordered_map<SpriteKey, SpriteEntry, SpriteKeyHash> sprites_;
   std::unordered_map<TextKey, CachedPicture, TextKeyHash> texts_;
 };
