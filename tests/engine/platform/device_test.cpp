@@ -87,7 +87,9 @@ TEST(DeviceParsing, CommandLineValues) {
                             SizeCase{"12a0x720", false, {}}, SizeCase{"-5x5", false, {}}, SizeCase{"", false, {}}}) {
     engine::Vec2i size{-1, -1};
     EXPECT_EQ(engine::platform::ParseScreenSize(c.text, size), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(size, c.size) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(size, c.size) << c.text;
+    }
   }
   ScreenRect area;
   EXPECT_TRUE(engine::platform::ParseSafeArea("0,102,1080,2076", area));
