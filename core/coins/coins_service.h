@@ -25,6 +25,8 @@ class CoinsService final : public IInitializable {
  public:
   explicit CoinsService(SessionProgressService& sessionProgressService)
       : _sessionProgressService(sessionProgressService) {}
+  CoinsService(const CoinsService&) = delete;
+  CoinsService& operator=(const CoinsService&) = delete;
 
   // The balance after a change; listeners run in the order they subscribed.
   engine::Event<std::int32_t> OnCoinsCountUpdated;

@@ -22,6 +22,8 @@ class SaveLoadService {
  public:
   // Loads both files from the data folder (engine::platform::DataFolder()).
   explicit SaveLoadService(SaveCipherSettings cipher = {});
+  SaveLoadService(const SaveLoadService&) = delete;
+  SaveLoadService& operator=(const SaveLoadService&) = delete;
 
   // The live records; never null after construction.
   std::shared_ptr<Core::GameData> GameData;

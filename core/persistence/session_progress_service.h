@@ -19,6 +19,8 @@ namespace Core {
 class SessionProgressService {
  public:
   explicit SessionProgressService(SaveLoadService& saveLoadService) : _saveLoadService(saveLoadService) {}
+  SessionProgressService(const SessionProgressService&) = delete;
+  SessionProgressService& operator=(const SessionProgressService&) = delete;
 
   // A copy of the live settings.
   std::shared_ptr<Core::SettingsData> SettingsLocalData() const;

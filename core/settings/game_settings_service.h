@@ -22,6 +22,8 @@ class GameSettingsService final : public IInitializable {
  public:
   explicit GameSettingsService(SessionProgressService& sessionProgressService)
       : _sessionProgressService(sessionProgressService) {}
+  GameSettingsService(const GameSettingsService&) = delete;
+  GameSettingsService& operator=(const GameSettingsService&) = delete;
 
   engine::Event<bool> OnMusicSet;
   engine::Event<bool> OnSoundSet;
