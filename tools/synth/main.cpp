@@ -3,11 +3,13 @@
 //   tarvix_synth content/sounds/recipes --out content/sounds
 //   tarvix_synth content/sounds/recipes --check
 //   tarvix_synth content/sounds/recipes --listen /tmp/listen.wav
+//   tarvix_synth content/sounds/recipes --out /tmp/sounds --play
 //
 // Every recipe (a .json file, or every .json file of a folder) is rendered to
 // <out>/<name>.wav as 16-bit mono. --listen also plays every clip, one after
 // the other, through audio sources on the null audio device and writes what
 // the mixer produced (looping clips play twice round, so the seam is heard).
+// --play does the same through the sound card (SDL), in real time.
 
 #include "engine/audio/audio_device.h"
 #include "engine/audio/audio_source.h"
@@ -45,13 +47,19 @@ void PrintStats(const engine::AudioClip& clip, bool loop) {
              peak, rms, loop ? "  (loops)" : "");
 }
 
-// Plays each clip in turn through the null device, capturing to `path`.
+// Plays each clip in turn through audio sources: on the null device
+// (capturing to `path`), or on the sound card in real time when `path` is empty.
 bool Listen(const std::vector<Rendered>& clips, const std::string& path) {
   engine::Loop loop;
-  engine::NullAudioSettings settings;
-  settings.wavPath = path;
   auto& audio = loop.System<engine::AudioSystem>();
-  if (!audio.Open(std::make_unique<engine::NullAudioDevice>(settings))) return false;
+  const bool live = path.empty();
+  if (live) {
+    if (!audio.Open(std::make_unique<engine::SdlAudioDevice>())) return false;
+  } else {
+    engine::NullAudioSettings settings;
+    settings.wavPath = path;
+    if (!audio.Open(std::make_unique<engine::NullAudioDevice>(settings))) return false;
+  }
   auto& source = loop.CreateScene("Listen").CreateObject("Speaker").AddComponent<engine::AudioSource>();
   const double frame = loop.Settings().headlessFrameDelta;
   for (const Rendered& r : clips) {
@@ -59,7 +67,13 @@ bool Listen(const std::vector<Rendered>& clips, const std::string& path) {
     source.loop = r.loop;
     source.Play();
     const double seconds = r.clip->Length() * (r.loop ? 2.0 : 1.0) + 0.3;
-    loop.RunFrames(static_cast<int>(std::ceil(seconds / frame)));
+    const int frames = static_cast<int>(std::ceil(seconds / frame));
+    if (live) {
+      int n = 0;
+      loop.RunRealtime([&] { return n++ < frames; });
+    } else {
+      loop.RunFrames(frames);
+    }
     source.Stop();
   }
   loop.RunFrames(1);
@@ -77,9 +91,11 @@ int main(int argc, char** argv) {
   std::string out;
   std::string listen;
   bool check = false;
+  bool play = false;
   app.add_option("recipes", inputs, "recipe files or folders of them")->required();
   app.add_option("-o,--out", out, "output folder (default: the folder that holds the recipes folder)");
   app.add_option("--listen", listen, "also play every clip through the null device into this WAV file");
+  app.add_flag("--play", play, "also play every clip on the sound card");
   app.add_flag("--check", check, "only parse the recipes");
   CLI11_PARSE(app, argc, argv);
 
@@ -125,5 +141,6 @@ int main(int argc, char** argv) {
     fmt::print(stderr, "cannot write {}\n", listen);
     ++failures;
   }
+  if (play && !rendered.empty() && !Listen(rendered, {})) ++failures;
   return failures == 0 ? 0 : 1;
 }
