@@ -18,6 +18,12 @@ bool Graphic::HitsCanvasPoint(Vec2 canvasPoint) const {
   return rect != nullptr && ui_detail::Hits(rect->ToCanvas(), rect->Rect(), canvasPoint);
 }
 
+void Graphic::OnCreate() {
+  if (GetGameObject().GetComponent<RectTransform>() == nullptr) {
+    WarnOnce("no RectTransform on its object: it is neither drawn nor hit");
+  }
+}
+
 void Graphic::WarnOnce(const std::string& what) {
   if (warned_) return;
   warned_ = true;

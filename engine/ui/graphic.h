@@ -48,6 +48,8 @@ class Graphic : public Component {
   virtual void Draw(Renderer& renderer, const UiRect& rect, Color color) = 0;
 
  protected:
+  // Warns when the object has no RectTransform: such a graphic is neither drawn nor hit.
+  void OnCreate() override;
   // Logs `what` as a warning the first time only.
   void WarnOnce(const std::string& what);
 

@@ -1,6 +1,7 @@
 // RectTransform layout inside parents of several sizes, the canvas's scaling
 // to the screen, and how moves of the element survive a relayout.
 
+#include "engine/core/log.h"
 #include "tests/engine/ui/ui_fixture.h"
 
 #include <gtest/gtest.h>
@@ -153,6 +154,17 @@ TEST(RectTransformLayout, LocalPositionAndSizeSettersWorkBeforeTheFirstLayout) {
   UiFixture::Rect(bar).SetSizeWithCurrentAnchors(0, 100);
   EXPECT_EQ(UiFixture::Rect(bar).sizeDelta.x, 40);
   EXPECT_EQ(UiFixture::Rect(bar).Rect().width, 100);
+}
+
+TEST(RectTransformLayout, AGraphicWithoutARectangleIsReportedOnce) {
+  UiFixture ui;
+  engine::log::LogCapture log;
+  auto& lost = ui.scene.CreateObject("Lost", &ui.root);
+  lost.AddComponent<engine::Image>();
+  ui.loop.RunFrames(2);
+  ASSERT_EQ(log.Texts(engine::log::Level::Warning).size(), 1u);
+  EXPECT_NE(log.Texts(engine::log::Level::Warning)[0].find("Canvas/Lost"), std::string::npos);
+  EXPECT_EQ(ui.events.ElementAt({960, 540}), nullptr);
 }
 
 }  // namespace
