@@ -115,6 +115,9 @@ bool EventSystem::Takes(GameObject* element) {
 
 void EventSystem::PointerEvents() {
   if (Loop* current = Loop::Current()) JoinRenderSystem(*current);
+  // Every frame, so that the Transforms of UI objects say where they are
+  // drawn before any update reads or tweens them.
+  LayoutAll();
   std::vector<Queued> events;
   // The platform's list is renewed only by its system's BeginFrame: without
   // that system it would hold an old frame's events.

@@ -2,8 +2,8 @@
 // EventSystem: routes the pointer to UI elements, and draws the canvases.
 //
 // One per loop (`loop.System<EventSystem>()`), joining the frame at step 3
-// (PointerEvents: deliver the pointer events of the frame, in order, each
-// routed on a fresh layout) and at step 7 as the RenderSystem's overlay
+// (PointerEvents: lay out every canvas, then deliver the pointer events of
+// the frame in order) and at step 7 as the RenderSystem's overlay
 // (draw the canvases over the world, laid out again after the frame's
 // updates). Main thread only.
 //
