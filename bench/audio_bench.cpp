@@ -15,28 +15,13 @@
 #include "engine/core/loop.h"
 #include "engine/scene/scene.h"
 
+#include "bench/allocation_counter.h"
+
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
-namespace {
-std::atomic<long> g_allocations{0};
-}  // namespace
-
-// g++ cannot see that these replace the global pair together.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -81,12 +66,12 @@ void BM_Mix32Voices(benchmark::State& state) {
   }
   std::vector<float> out(static_cast<std::size_t>(block) * 2);
   mixer.Render(out.data(), block);
-  const long before = g_allocations.load();
+  const long before = bench::AllocationCount();
   for (auto _ : state) {
     mixer.Render(out.data(), block);
     benchmark::DoNotOptimize(out.data());
   }
-  SetCounters(state, block, g_allocations.load() - before);
+  SetCounters(state, block, bench::AllocationCount() - before);
 }
 BENCHMARK(BM_Mix32Voices)->Arg(256)->Arg(1024);
 
@@ -108,9 +93,9 @@ void BM_Frame32Sources(benchmark::State& state) {
     source.Play();
   }
   loop.RunFrames(3);
-  const long before = g_allocations.load();
+  const long before = bench::AllocationCount();
   for (auto _ : state) loop.RunFrame(1.0 / 60);
-  SetCounters(state, kRate / 60, g_allocations.load() - before);
+  SetCounters(state, kRate / 60, bench::AllocationCount() - before);
 }
 BENCHMARK(BM_Frame32Sources);
 

@@ -3,30 +3,13 @@
 // component update and heap allocations per frame (counted by replacing the
 // global operator new), which must be zero once the loop is warm.
 
+#include "bench/allocation_counter.h"
 #include "engine/core/loop.h"
 #include "engine/scene/scene.h"
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <chrono>
-#include <cstdlib>
-#include <new>
-
-namespace {
-std::atomic<long> g_allocations{0};
-}  // namespace
-
-// g++ cannot see that these replace the global pair together.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -57,11 +40,11 @@ void RunFrames(benchmark::State& state, Populate populate) {
   for (int i = 0; i < objects; ++i) populate(scene.CreateObject("Object"));
   loop.RunFrames(3);  // warm: starts done, routines running, lists compacted
 
-  const long before = g_allocations.load();
+  const long before = bench::AllocationCount();
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) loop.RunFrame(1.0 / 60);
   const double elapsedNs = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
-  const long allocations = g_allocations.load() - before;
+  const long allocations = bench::AllocationCount() - before;
 
   const double frames = static_cast<double>(state.iterations());
   state.counters["allocs_per_frame"] = static_cast<double>(allocations) / frames;

@@ -1,0 +1,24 @@
+#pragma once
+// Counts heap allocations by replacing the global operator new and delete.
+// Include it in exactly one file of a benchmark program (each *_bench.cpp is
+// its own program), then read AllocationCount() before and after the work.
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace bench {
+inline std::atomic<long> g_allocations{0};
+inline long AllocationCount() { return g_allocations.load(std::memory_order_relaxed); }
+}  // namespace bench
+
+// g++ cannot see that these replace the global pair together.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t size) {
+  bench::g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
