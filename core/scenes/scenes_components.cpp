@@ -1,0 +1,19 @@
+#include "core/scenes/scenes_components.h"
+
+#include "core/scenes/load_scene_button.h"
+#include "core/scenes/loadable_scene.h"
+#include "core/scenes/progress_bar.h"
+#include "core/scenes/scene_loader.h"
+#include "engine/data/registry.h"
+
+namespace Core {
+
+void RegisterSceneComponents(engine::Registry& registry) {
+  RegisterLoadableScene(registry);
+  registry.Register<SceneLoaderView>("SceneLoaderView");
+  registry.Register<SceneLoader>("SceneLoader");
+  registry.Register<UI::ProgressBar>("ProgressBar");
+  registry.Register<UI::LoadSceneButton>("LoadSceneButton");
+}
+
+}  // namespace Core
