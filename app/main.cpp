@@ -15,6 +15,7 @@
 #include "engine/platform/input.h"
 #include "engine/platform/window.h"
 #include "engine/render/camera.h"
+#include "engine/render/registration.h"
 #include "engine/render/render_system.h"
 #include "engine/render/sdl_renderer.h"
 #include "engine/render/sprite.h"
@@ -50,6 +51,7 @@ void RegisterComponents(engine::Registry& registry) {
   engine::RegisterAudioComponents(registry);
   engine::RegisterAnimComponents(registry);
   engine::RegisterUiComponents(registry);
+  engine::RegisterRenderComponents(registry);
 }
 
 // --check-content: every error of every content file, one per line on stderr.

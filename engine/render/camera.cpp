@@ -14,7 +14,16 @@ Camera::~Camera() {
   if (system_ != nullptr) system_->Leave(*this);
 }
 
-void Camera::OnEnable() { GetLoop().System<RenderSystem>().Join(*this); }
+void Camera::OnEnable() {
+  // A loaded size bypasses SetOrthographicSize; a zero or negative one would
+  // turn every screen point into infinity.
+  if (!(orthographicSize_ > 0) || !std::isfinite(orthographicSize_)) {
+    log::Error("Camera {}: orthographic size must be positive, not {}; using {}", GetGameObject().Name(),
+               orthographicSize_, kDefaultSize);
+    orthographicSize_ = kDefaultSize;
+  }
+  GetLoop().System<RenderSystem>().Join(*this);
+}
 
 void Camera::OnDisable() {
   if (system_ != nullptr) system_->Leave(*this);

@@ -25,6 +25,11 @@ class Camera final : public Component {
   ~Camera() override;
   static constexpr float kDefaultSize = 5.0f;
 
+  template <class B>
+  static void Describe(B& t) {
+    t.Field("orthographicSize", &Camera::orthographicSize_).Field("backgroundColor", &Camera::backgroundColor_);
+  }
+
   float OrthographicSize() const { return orthographicSize_; }
   // Sizes must be positive and finite; others are refused with an error.
   void SetOrthographicSize(float size);
@@ -50,7 +55,7 @@ class Camera final : public Component {
  private:
   friend class RenderSystem;
   RenderSystem* system_ = nullptr;  // while joined
-  float orthographicSize_ = kDefaultSize;
+  float orthographicSize_ = kDefaultSize;  // world units; content may set any number, checked in OnEnable
   Color backgroundColor_{0.16f, 0.2f, 0.27f, 1.0f};
 };
 

@@ -12,6 +12,15 @@ namespace engine {
 
 class LineRenderer : public RendererComponent {
  public:
+  template <class B>
+  static void Describe(B& t) {
+    t.template Inherit<RendererComponent>()
+        .Field("positions", &LineRenderer::points_)
+        .Field("width", &LineRenderer::width_)
+        .Field("color", &LineRenderer::color_)
+        .Field("loop", &LineRenderer::loop_);
+  }
+
   int PositionCount() const { return static_cast<int>(points_.size()); }
   // Resizes the point list; new points sit at the origin.
   void SetPositionCount(int count);
@@ -32,7 +41,7 @@ class LineRenderer : public RendererComponent {
 
  private:
   std::vector<Vec3> points_{{0, 0, 0}, {1, 0, 0}};
-  float width_ = 0.05f;
+  float width_ = 0.05f;  // world units; zero or less draws nothing
   Color color_ = Color::White();
   bool loop_ = false;
 };

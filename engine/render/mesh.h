@@ -53,6 +53,13 @@ class MeshSource {
 
 class MeshRenderer : public RendererComponent {
  public:
+  // Content sets only the inherited fields (and "enabled"); the mesh comes
+  // from code or from a source on the object.
+  template <class B>
+  static void Describe(B& t) {
+    t.template Inherit<RendererComponent>();
+  }
+
   Mesh& GetOwnMesh() { return mesh_; }
   // A source elsewhere in the scene; null falls back to a source on the same
   // object, then to the own mesh.

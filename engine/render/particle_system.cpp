@@ -40,6 +40,9 @@ void ParticleSystem::OnEnable() {
 }
 
 void ParticleSystem::Play() {
+  // Bursts fire in time order whatever order they were written in.
+  std::stable_sort(settings_.bursts.begin(), settings_.bursts.end(),
+                   [](const ParticleBurst& a, const ParticleBurst& b) { return a.time < b.time; });
   playing_ = true;
   clock_ = 0;
   emitCarry_ = 0;
@@ -116,8 +119,11 @@ void ParticleSystem::Advance(float delta) {
       Emit(settings_.bursts[nextBurst_++].count);
     }
     emitCarry_ += settings_.rateOverTime * step;
-    const int n = static_cast<int>(emitCarry_);
-    emitCarry_ -= static_cast<float>(n);
+    int n = 0;
+    if (emitCarry_ >= 1) {  // a huge rate is capped rather than overflowing the count
+      n = static_cast<int>(std::min(emitCarry_, 1e6f));
+      emitCarry_ = std::min(emitCarry_ - static_cast<float>(n), 1.0f);
+    }
     Emit(n);
     if (clock_ < duration) break;
     if (!settings_.looping) {
@@ -131,7 +137,11 @@ void ParticleSystem::Advance(float delta) {
 }
 
 void ParticleSystem::Draw(Renderer& renderer, const Affine2D&) {
-  const Sprite& sprite = settings_.sprite ? *settings_.sprite : DefaultParticle();
+  if (spriteName_ != settings_.sprite) {
+    spriteName_ = settings_.sprite;
+    sprite_ = SpriteLibrary::Resolve(spriteName_, "ParticleSystem on " + GetGameObject().Name());
+  }
+  const Sprite& sprite = sprite_ ? *sprite_ : DefaultParticle();
   for (const Particle& p : particles_) {
     const float t = std::clamp(p.age / p.lifetime, 0.0f, 1.0f);
     const float size = p.startSize * (1 + (settings_.endSizeFactor - 1) * t);

@@ -22,6 +22,7 @@
 #include "engine/render/sprite.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace engine {
@@ -31,6 +32,11 @@ enum class EmissionShape : int { Point = 0, Circle = 1, Box = 2 };
 struct ParticleBurst {
   float time = 0;  // seconds after Play
   int count = 10;
+
+  template <class B>
+  static void Describe(B& t) {
+    t.Field("time", &ParticleBurst::time).Field("count", &ParticleBurst::count);
+  }
 };
 
 struct ParticleSettings {
@@ -50,7 +56,32 @@ struct ParticleSettings {
   EmissionShape shape = EmissionShape::Circle;
   float shapeRadius = 0.5f;    // circle
   Vec3 shapeScale{1, 1, 1};    // stretches the shape (a box is 1 x 1 before scaling)
-  SpritePtr sprite;            // null: a filled circle
+  std::string sprite;          // a sprite sheet name; empty: a filled circle
+
+  // Content writes these as the component's "settings" record; every field
+  // may be left out.
+  template <class B>
+  static void Describe(B& t) {
+    t.Field("duration", &ParticleSettings::duration)
+        .Field("looping", &ParticleSettings::looping)
+        .Field("playOnAwake", &ParticleSettings::playOnAwake)
+        .Field("startLifetime", &ParticleSettings::startLifetime)
+        .Field("startSpeedMin", &ParticleSettings::startSpeedMin)
+        .Field("startSpeedMax", &ParticleSettings::startSpeedMax)
+        .Field("startSizeMin", &ParticleSettings::startSizeMin)
+        .Field("startSizeMax", &ParticleSettings::startSizeMax)
+        .Field("endSizeFactor", &ParticleSettings::endSizeFactor)
+        .Field("startColor", &ParticleSettings::startColor)
+        .Field("fadeOut", &ParticleSettings::fadeOut)
+        .Field("gravity", &ParticleSettings::gravity)
+        .Field("rateOverTime", &ParticleSettings::rateOverTime)
+        .Field("bursts", &ParticleSettings::bursts)
+        .Field("maxParticles", &ParticleSettings::maxParticles)
+        .Field("shape", &ParticleSettings::shape)
+        .Field("shapeRadius", &ParticleSettings::shapeRadius)
+        .Field("shapeScale", &ParticleSettings::shapeScale)
+        .Field("sprite", &ParticleSettings::sprite);
+  }
 };
 
 struct Particle {
@@ -65,6 +96,11 @@ struct Particle {
 
 class ParticleSystem : public RendererComponent {
  public:
+  template <class B>
+  static void Describe(B& t) {
+    t.template Inherit<RendererComponent>().Field("settings", &ParticleSystem::settings_);
+  }
+
   ParticleSettings& Settings() { return settings_; }
   const ParticleSettings& Settings() const { return settings_; }
   // The emission shape's scale (see the top of this file).
@@ -95,6 +131,8 @@ class ParticleSystem : public RendererComponent {
   void EmitOne();
 
   ParticleSettings settings_;
+  SpritePtr sprite_;  // the picture for settings_.sprite, looked up again when the name changes
+  std::string spriteName_;
   std::vector<Particle> particles_;
   float clock_ = 0;
   float emitCarry_ = 0;

@@ -32,6 +32,11 @@ class RenderSystem;
 class RendererComponent : public Component {
  public:
   ~RendererComponent() override;
+  // Authored fields (engine/data/registry.h), inherited by every renderer.
+  template <class B>
+  static void Describe(B& t) {
+    t.Field("sortingOrder", &RendererComponent::sortingOrder_);
+  }
   int SortingOrder() const { return sortingOrder_; }
   void SetSortingOrder(int order) { sortingOrder_ = order; }
 

@@ -11,16 +11,36 @@ namespace engine {
 
 // --- SpriteRenderer ---
 
+const SpritePtr& SpriteRenderer::GetSprite() const {
+  if (resolvedName_ != spriteName_) {
+    resolvedName_ = spriteName_;
+    sprite_ = SpriteLibrary::Resolve(spriteName_, "SpriteRenderer on " + GetGameObject().Name());
+  }
+  return sprite_;
+}
+
+void SpriteRenderer::SetSprite(SpritePtr sprite) {
+  spriteName_ = resolvedName_ = sprite ? sprite->name : std::string();
+  sprite_ = std::move(sprite);
+}
+
+void SpriteRenderer::OnEnable() {
+  RendererComponent::OnEnable();
+  GetSprite();  // an unknown name is reported when the object shows, not at its first draw
+}
+
 Vec2 SpriteRenderer::Size() const {
-  if (hasSize_) return size_;
-  return sprite_ ? sprite_->size : Vec2{0, 0};
+  if (size_.x != 0 || size_.y != 0) return size_;
+  const SpritePtr& sprite = GetSprite();
+  return sprite ? sprite->size : Vec2{0, 0};
 }
 
 Rect SpriteRenderer::WorldBounds() const {
-  if (!sprite_) return {};
+  const SpritePtr& sprite = GetSprite();
+  if (!sprite) return {};
   const Vec2 size = Size();
   const Affine2D m = GetTransform().WorldMatrix();
-  const Vec2 lo{-sprite_->pivot.x * size.x, -sprite_->pivot.y * size.y};
+  const Vec2 lo{-sprite->pivot.x * size.x, -sprite->pivot.y * size.y};
   float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
   for (Vec2 c : {lo, lo + Vec2{size.x, 0}, lo + Vec2{0, size.y}, lo + size}) {
     const Vec3 p = m.Apply({c.x, c.y, 0});
@@ -30,7 +50,8 @@ Rect SpriteRenderer::WorldBounds() const {
 }
 
 void SpriteRenderer::Draw(Renderer& renderer, const Affine2D&) {
-  if (!sprite_) return;
+  const SpritePtr& sprite = GetSprite();
+  if (!sprite) return;
   const Vec2 size = Size();
   if (!(std::abs(size.x) > 0) || !(std::abs(size.y) > 0)) return;
   const Affine2D m = GetTransform().WorldMatrix();
@@ -38,13 +59,13 @@ void SpriteRenderer::Draw(Renderer& renderer, const Affine2D&) {
     const Vec3 p = m.Apply({local.x, local.y, 0});
     return Vec2{p.x, p.y};
   };
-  const Vec2 lo{-sprite_->pivot.x * size.x, -sprite_->pivot.y * size.y};
+  const Vec2 lo{-sprite->pivot.x * size.x, -sprite->pivot.y * size.y};
   int nx = 1, ny = 1;
   if (drawMode_ == SpriteDrawMode::Tiled) {
     // A whole number of tiles (the nearest to the sprite's own size), each
     // stretched a little to fill the drawn size exactly.
-    nx = std::clamp(static_cast<int>(std::lround(std::abs(size.x) / sprite_->size.x)), 1, 256);
-    ny = std::clamp(static_cast<int>(std::lround(std::abs(size.y) / sprite_->size.y)), 1, 256);
+    nx = std::clamp(static_cast<int>(std::lround(std::abs(size.x) / sprite->size.x)), 1, 256);
+    ny = std::clamp(static_cast<int>(std::lround(std::abs(size.y) / sprite->size.y)), 1, 256);
   }
   const Vec2 tile{size.x / static_cast<float>(nx), size.y / static_cast<float>(ny)};
   for (int j = 0; j < ny; ++j) {
@@ -56,7 +77,7 @@ void SpriteRenderer::Draw(Renderer& renderer, const Affine2D&) {
         const Vec2 up = tl - bl;
         bl += up, br += up, tl -= up;
       }
-      renderer.DrawSpriteQuad(*sprite_, world(bl), world(br), world(tl), color_);
+      renderer.DrawSpriteQuad(*sprite, world(bl), world(br), world(tl), color_);
     }
   }
 }

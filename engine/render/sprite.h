@@ -82,6 +82,10 @@ class SpriteLibrary {
   static void Add(Sprite sprite);
   static std::vector<std::string> Names();
   static void Clear();
+  // The sprite a content file names: Find, loading the default sheets first
+  // when they are not loaded yet. An unknown name logs an error naming `who`
+  // (the component that asked) and gives null; an empty name gives null quietly.
+  static SpritePtr Resolve(std::string_view name, std::string_view who);
 };
 
 // The sprite's shapes as triangles in its pivot-relative world units,

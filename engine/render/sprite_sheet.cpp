@@ -258,6 +258,17 @@ SpritePtr SpriteLibrary::Find(std::string_view name) {
   return it == lib.end() ? nullptr : it->second;
 }
 
+SpritePtr SpriteLibrary::Resolve(std::string_view name, std::string_view who) {
+  if (name.empty()) return nullptr;
+  SpritePtr sprite = Find(name);
+  if (!sprite) {
+    LoadDefaultSheets();  // once per run; a broken sheet has logged its own error
+    sprite = Find(name);
+  }
+  if (!sprite) log::Error("{}: no sprite named \"{}\" in the sprite sheets", who, name);
+  return sprite;
+}
+
 void SpriteLibrary::Add(Sprite sprite) {
   std::string name = sprite.name;
   Library()[std::move(name)] = std::make_shared<const Sprite>(std::move(sprite));
