@@ -1,0 +1,332 @@
+#include "app/driver.h"
+
+#include "core/coins/coins_service.h"
+#include "core/persistence/save_load_service.h"
+#include "core/persistence/session_progress_service.h"
+#include "core/runtime/game_factory.h"
+#include "engine/core/log.h"
+#include "engine/core/loop.h"
+#include "engine/data/loader.h"
+#include "engine/data/registry.h"
+#include "engine/inject/context.h"
+#include "engine/platform/device.h"
+#include "engine/platform/input.h"
+#include "engine/platform/window.h"
+#include "engine/scene/scene.h"
+#include "game/level/level_content_check.h"
+#include "game/level/level_switcher.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <fstream>
+#include <istream>
+#include <ostream>
+#include <sstream>
+
+namespace app {
+
+namespace {
+
+std::string JsonString(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text) {
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          out += fmt::format("\\u{:04x}", static_cast<unsigned>(static_cast<unsigned char>(c)));
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out + "\"";
+}
+
+bool ParseNumber(const std::string& word, float& out) {
+  std::istringstream in(word);
+  in >> out;
+  return !in.fail() && in.eof() && std::isfinite(out);
+}
+
+}  // namespace
+
+bool ParseInputScript(std::istream& in, std::string_view name, std::vector<ScriptedPointer>& out, std::string& error) {
+  out.clear();
+  std::string line;
+  int lineNumber = 0;
+  int lastFrame = 0;
+  while (std::getline(in, line)) {
+    ++lineNumber;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const auto first = std::find_if_not(line.begin(), line.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; });
+    if (first == line.end() || *first == '#') continue;
+    auto fail = [&](const std::string& what) {
+      error = fmt::format("{}:{}: {} (expected FRAME down|drag|up|click X Y)", name, lineNumber, what);
+      return false;
+    };
+    std::istringstream words(line);
+    std::vector<std::string> w;
+    for (std::string word; words >> word;) w.push_back(word);
+    if (w.size() != 4) return fail(fmt::format("{} fields", w.size()));
+    ScriptedPointer p;
+    if (w[0].empty() || !std::all_of(w[0].begin(), w[0].end(), [](char c) { return c >= '0' && c <= '9'; }) ||
+        w[0].size() > 9) {
+      return fail("bad frame '" + w[0] + "'");
+    }
+    p.frame = std::stoi(w[0]);
+    if (p.frame < lastFrame) return fail(fmt::format("frame {} comes after frame {}", p.frame, lastFrame));
+    lastFrame = p.frame;
+    if (w[1] == "down") {
+      p.kind = PointerKind::Down;
+    } else if (w[1] == "drag") {
+      p.kind = PointerKind::Drag;
+    } else if (w[1] == "up") {
+      p.kind = PointerKind::Up;
+    } else if (w[1] == "click") {
+      p.kind = PointerKind::Click;
+    } else {
+      return fail("unknown action '" + w[1] + "'");
+    }
+    if (!ParseNumber(w[2], p.x)) return fail("bad X '" + w[2] + "'");
+    if (!ParseNumber(w[3], p.y)) return fail("bad Y '" + w[3] + "'");
+    out.push_back(p);
+  }
+  return true;
+}
+
+struct Driver::State {
+  // Joins the frame: queues the script's events before the platform applies
+  // its queue, and records and counts each frame at its end.
+  struct FrameHook final : engine::LoopSystem {
+    State* state = nullptr;
+    int Order() const override { return -2000; }
+    void BeginFrame() override {
+      if (state != nullptr) state->QueueScripted();
+    }
+    void EndFrame() override {
+      if (state != nullptr) state->EndFrame();
+    }
+  };
+
+  engine::Loop* loop = nullptr;
+  const engine::Registry* registry = nullptr;
+  DriverOptions options;
+  std::ostream* events = nullptr;
+  FrameHook* hook = nullptr;
+  int frame = 0;
+
+  std::vector<ScriptedPointer> script;
+  std::size_t next = 0;
+  std::ofstream record;
+
+  std::unique_ptr<Core::SaveLoadService> save;
+  std::unique_ptr<Core::SessionProgressService> progress;
+  std::unique_ptr<Core::CoinsService> coins;
+  engine::Scene* projectScene = nullptr;
+  std::unique_ptr<engine::Context> project;
+  std::unique_ptr<engine::TemplateLibrary> library;
+  engine::Scene* scene = nullptr;
+  std::unique_ptr<engine::Context> sceneContext;
+
+  void Emit(std::string_view event, const std::string& fields = {}) {
+    if (!options.events || events == nullptr) return;
+    *events << "{\"frame\":" << frame << ",\"event\":" << JsonString(event) << fields << "}\n";
+    events->flush();
+  }
+
+  void QueueScripted() {
+    const float height = static_cast<float>(engine::platform::Device::ScreenHeight());
+    using engine::platform::Input;
+    using engine::platform::PointerAction;
+    for (; next < script.size() && script[next].frame <= frame; ++next) {
+      const ScriptedPointer& p = script[next];
+      const engine::Vec2 at{p.x, height - p.y};  // the script's origin is top left, the engine's bottom left
+      switch (p.kind) {
+        case PointerKind::Down:
+          Input::QueuePointer(PointerAction::Down, at);
+          break;
+        case PointerKind::Drag:
+          Input::QueuePointer(PointerAction::Move, at);
+          break;
+        case PointerKind::Up:
+          Input::QueuePointer(PointerAction::Up, at);
+          break;
+        case PointerKind::Click:
+          Input::QueuePointer(PointerAction::Down, at);
+          Input::QueuePointer(PointerAction::Up, at);
+          break;
+      }
+    }
+  }
+
+  void EndFrame() {
+    if (record.is_open()) {
+      const float height = static_cast<float>(engine::platform::Device::ScreenHeight());
+      using engine::platform::PointerAction;
+      for (const engine::platform::PointerEvent& e : engine::platform::Input::PointerEvents()) {
+        const char* verb = e.action == PointerAction::Down ? "down" : e.action == PointerAction::Up ? "up" : "drag";
+        record << frame << ' ' << verb << ' ' << fmt::format("{:g} {:g}", e.position.x, height - e.position.y) << '\n';
+      }
+      record.flush();
+    }
+    ++frame;
+  }
+
+  void Listen(Tarvix::GameSignals& s) {
+    s.LevelStarted.Add([this](std::int32_t level) { Emit("level_started", fmt::format(",\"level\":{}", level)); });
+    s.LevelWon.Add([this] { Emit("level_won"); });
+    s.LevelLost.Add([this] { Emit("level_lost"); });
+    s.Shot.Add([this](std::int32_t left) { Emit("shot", fmt::format(",\"bullets_left\":{}", left)); });
+    s.EnemyDied.Add([this](std::int32_t alive) { Emit("enemy_died", fmt::format(",\"alive\":{}", alive)); });
+    s.HostageStruck.Add([this] { Emit("hostage_struck"); });
+    s.ScreenShown.Add([this](std::string name) { Emit("screen_shown", ",\"screen\":" + JsonString(name)); });
+    s.ScreenHidden.Add([this](std::string name) { Emit("screen_hidden", ",\"screen\":" + JsonString(name)); });
+  }
+};
+
+Driver::Driver(engine::Loop& loop, const engine::Registry& registry, DriverOptions options, std::ostream& events)
+    : state_(std::make_unique<State>()) {
+  state_->loop = &loop;
+  state_->registry = &registry;
+  state_->options = std::move(options);
+  state_->events = &events;
+  if (loop.FindSystem<engine::platform::PlatformSystem>() == nullptr) {
+    loop.AddSystem(std::make_unique<engine::platform::PlatformSystem>());
+  }
+  auto hook = std::make_unique<State::FrameHook>();
+  hook->state = state_.get();
+  state_->hook = hook.get();
+  loop.AddSystem(std::move(hook));
+}
+
+Driver::~Driver() {
+  State& s = *state_;
+  s.hook->state = nullptr;  // the loop keeps the hook; it does nothing from now on
+  // A scene context goes before its scene, the scene before the template library.
+  s.sceneContext.reset();
+  if (s.scene != nullptr) s.loop->UnloadScene(*s.scene);
+  if (s.projectScene != nullptr) s.loop->UnloadScene(*s.projectScene);
+  s.loop->FlushDestroys();
+  s.project.reset();
+  s.library.reset();
+  s.coins.reset();
+  s.progress.reset();
+  s.save.reset();
+}
+
+int Driver::Frame() const { return state_->frame; }
+
+bool Driver::Prepare(std::string& error) {
+  State& s = *state_;
+  if (!s.options.inputFile.empty()) {
+    std::ifstream in(s.options.inputFile);
+    if (!in) {
+      error = s.options.inputFile + ": cannot open the input script";
+      return false;
+    }
+    if (!ParseInputScript(in, s.options.inputFile, s.script, error)) return false;
+  }
+  if (!s.options.recordFile.empty()) {
+    s.record.open(s.options.recordFile, std::ios::trunc);
+    if (!s.record) {
+      error = s.options.recordFile + ": cannot open the record file for writing";
+      return false;
+    }
+    s.record << "# FRAME down|drag|up X Y, screen pixels from the top left of a "
+             << engine::platform::Device::ScreenWidth() << "x" << engine::platform::Device::ScreenHeight()
+             << " screen\n";
+  }
+  s.save = std::make_unique<Core::SaveLoadService>();
+  if (s.options.level > 0) {
+    s.save->GameData->TarvixData->LevelsCompleted = s.options.level - 1;
+    s.save->SaveProgress();
+  }
+  s.progress = std::make_unique<Core::SessionProgressService>(*s.save);
+  s.coins = std::make_unique<Core::CoinsService>(*s.progress);
+  s.coins->Initialize();
+  s.coins->OnCoinsCountUpdated.Add([&s](std::int32_t balance) { s.Emit("coins", fmt::format(",\"balance\":{}", balance)); });
+
+  s.projectScene = &s.loop->CreateScene("Project");
+  s.project = std::make_unique<engine::Context>(*s.registry, *s.projectScene);
+  s.project->BindFromInstance(*s.save);
+  s.project->BindFromInstance(*s.progress);
+  s.project->BindFromInstance(*s.coins);
+  if (projectBindings_) projectBindings_(*s.project);
+  s.project->Compose();
+  return true;
+}
+
+void Driver::StartScene(std::string_view name) {
+  State& s = *state_;
+  const bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '-';
+  });
+  const std::string file = "scenes/" + std::string(name) + ".json";
+  if (!plain) throw engine::ContentError(file, "", "a scene name is letters, digits, '_' and '-' only");
+  if (s.project == nullptr) throw std::logic_error("Driver::StartScene before Prepare");
+  if (s.library == nullptr) s.library = std::make_unique<engine::TemplateLibrary>(*s.registry, *s.loop);
+  engine::LoadedScene loaded = engine::LoadScene(*s.library, file);
+  engine::Scene& scene = loaded.GetScene();
+  try {
+    Tarvix::CheckGameScene(scene, file, s.library->ContentRoot());
+    s.sceneContext = std::make_unique<engine::Context>(*s.registry, scene, s.project.get());
+    if (scene.FindObjectOfType<Core::GameFactory>(true) != nullptr) s.sceneContext->Bind<Core::GameFactory>().FromScene();
+    if (sceneBindings_) sceneBindings_(*s.sceneContext);
+    // Listen before composing: the first level starts inside the composition.
+    std::vector<Tarvix::LevelSwitcher*> switchers;
+    scene.FindObjectsOfType(switchers, true);
+    for (Tarvix::LevelSwitcher* switcher : switchers) s.Listen(switcher->Signals());
+    s.scene = &scene;
+    s.Emit("scene_loaded", ",\"scene\":" + JsonString(scene.Name()));
+    s.loop->SetActiveScene(scene);
+    s.sceneContext->Compose(&loaded);
+  } catch (...) {
+    s.sceneContext.reset();
+    s.scene = nullptr;
+    s.loop->UnloadScene(scene);
+    s.loop->FlushDestroys();
+    throw;
+  }
+}
+
+int RunDriver(engine::Loop& loop, const engine::Registry& registry, const DriverOptions& options, bool headless,
+              int frames, std::ostream& events, std::ostream& errors, const Driver::Bindings& projectBindings,
+              const Driver::Bindings& sceneBindings) {
+  Driver driver(loop, registry, options, events);
+  driver.SetProjectBindings(projectBindings);
+  driver.SetSceneBindings(sceneBindings);
+  std::string error;
+  if (!driver.Prepare(error)) {
+    errors << "tarvix: " << error << '\n';
+    return 2;
+  }
+  try {
+    driver.StartScene(options.startScene);
+  } catch (const std::exception& e) {
+    errors << "tarvix: " << e.what() << '\n';
+    return 1;
+  }
+  if (headless) {
+    loop.RunFrames(frames < 0 ? 1 : frames);
+  } else {
+    loop.RunRealtime([&] { return frames < 0 || driver.Frame() < frames; });
+  }
+  return 0;
+}
+
+}  // namespace app

@@ -1,0 +1,43 @@
+#include "game/level/game_installer.h"
+
+#include "core/physics/scene_physics.h"
+#include "engine/data/registry.h"
+#include "engine/ui/selectable.h"
+#include "game/audio/tarvix_audio.h"
+#include "game/level/background_image_setter.h"
+#include "game/level/level_switcher.h"
+
+namespace Tarvix {
+
+void GameInstaller::Describe(engine::TypeBuilder<GameInstaller>& t) {
+  t.Field("_physics", &GameInstaller::_physics)
+      .Field("_levelSwitcher", &GameInstaller::_levelSwitcher)
+      .Field("_replayButton", &GameInstaller::_replayButton)
+      .Field("_backgroundImageSetter", &GameInstaller::_backgroundImageSetter)
+      .Field("_input", &GameInstaller::_input)
+      .Field("_bulletsPool", &GameInstaller::_bulletsPool)
+      .Field("_progressionRule", &GameInstaller::_progressionRule)
+      .Construct(&GameInstaller::Construct);
+}
+
+void GameInstaller::Construct(Core::AudioService<TarvixSoundType, TarvixMusicType>& audioService) {
+  _audioService = dynamic_cast<TarvixAudioService*>(&audioService);
+}
+
+void GameInstaller::OnCreate() {
+  if (_audioService) _audioService->Initialize();
+  if (_physics) _physics->Initialize();
+  if (_bulletsPool) _bulletsPool->Initialize();
+  if (_backgroundImageSetter) _backgroundImageSetter->Initialize();
+  if (!_levelSwitcher) return;
+  _levelSwitcher->ConstructOld(_bulletsPool.Get(), _input.Get(), _backgroundImageSetter.Get(), _replayButton.Get(),
+                               _progressionRule.Get());
+  _levelSwitcher->Initialize();
+  _levelSwitcher->StartLevel(false);
+  if (_input) {
+    _input->Construct(_levelSwitcher->GetCharacter());
+    _input->Initialize();
+  }
+}
+
+}  // namespace Tarvix

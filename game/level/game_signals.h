@@ -1,0 +1,28 @@
+#pragma once
+// GameSignals: what happens in the game scene, announced to whoever watches
+// (the headless play driver, tests, analytics). Game code raises them and
+// prints nothing; listeners must not destroy level objects from inside.
+//
+// Who owns what: the scene's LevelSwitcher owns the one GameSignals of the
+// scene; level parts reach it through LevelService::Signals(), and the
+// driver subscribes once the scene is composed. Main thread only.
+
+#include "engine/core/event.h"
+
+#include <cstdint>
+#include <string>
+
+namespace Tarvix {
+
+struct GameSignals {
+  engine::Event<std::int32_t> LevelStarted;  // one-based number of the level now played
+  engine::Event<> LevelWon;
+  engine::Event<> LevelLost;
+  engine::Event<std::int32_t> Shot;          // bullets left after the shot
+  engine::Event<std::int32_t> EnemyDied;     // enemies still alive
+  engine::Event<> HostageStruck;
+  engine::Event<std::string> ScreenShown;    // the screen's name
+  engine::Event<std::string> ScreenHidden;
+};
+
+}  // namespace Tarvix

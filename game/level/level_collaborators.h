@@ -1,0 +1,103 @@
+#pragma once
+// What the level flow asks of the rest of the game: the level's four services,
+// the character, the player input, the bullet pool, the end-of-level screens,
+// the tutorial and the progression rule. (The game's audio service and its
+// facades are the game audio module's: game/audio/tarvix_audio.h.)
+//
+// The level flow holds these as interfaces so that it depends on no gameplay
+// module: each module's component implements its interface (the enemies
+// service implements IEnemiesService, and so on) and is found in the level
+// tree or received through injection. All are scene components, held through
+// engine::Ref, so a collaborator that is destroyed simply stops being called.
+// Main thread only.
+
+#include "engine/core/event.h"
+
+#include <cstdint>
+
+namespace Tarvix {
+
+class LevelService;
+
+// What the player input drives during a level.
+class ICharacter {
+ public:
+  virtual ~ICharacter() = default;
+};
+
+// The player input's state: commands are ignored, awaited, or a finger is down.
+enum class InputState : std::int32_t { Disable = 0, Enable = 1, Hold = 2 };
+
+class IPlayerInput {
+ public:
+  virtual ~IPlayerInput() = default;
+  virtual void Construct(ICharacter* character) = 0;  // the character of the level just started
+  virtual void Initialize() = 0;
+  virtual void ChangeState(InputState state) = 0;
+};
+
+class IBulletsPool {
+ public:
+  virtual ~IBulletsPool() = default;
+  virtual void Initialize() = 0;     // fills the pool, once per scene
+  virtual void PushAllBullets() = 0;  // every bullet still out returns to the pool
+};
+
+class IEnemiesService {
+ public:
+  virtual ~IEnemiesService() = default;
+  virtual void Initialize() = 0;
+  virtual void ConstructOld(LevelService& level) = 0;  // keeps the level, creates the enemies
+};
+
+class IObstacleService {
+ public:
+  virtual ~IObstacleService() = default;
+  virtual void Initialize() = 0;
+};
+
+class IHostageService {
+ public:
+  virtual ~IHostageService() = default;
+  virtual void Initialize() = 0;
+  virtual void ConstructOld(LevelService& level) = 0;  // keeps the level, creates the hostages
+  virtual void Win() = 0;
+  virtual void Lose() = 0;
+};
+
+class ICharacterService {
+ public:
+  virtual ~ICharacterService() = default;
+  // Places the character at the level's character point with the level's
+  // bullets; input is enabled after its start delay. Pool or input may be absent.
+  virtual void CreateCharacter(LevelService& level, IBulletsPool* bulletsPool, IPlayerInput* input) = 0;
+  virtual ICharacter* CurrentCharacter() const = 0;
+};
+
+// The game's coin rewards and level-map type; handed along, never consulted here.
+class ITarvixProgressionRule {
+ public:
+  virtual ~ITarvixProgressionRule() = default;
+};
+
+class IInterLevelUI {
+ public:
+  virtual ~IInterLevelUI() = default;
+  virtual void ProvideHelpers(ITarvixProgressionRule* progressionRule) = 0;
+  virtual void Initialize() = 0;
+  // The one entry after a level. `levelNumber` is the count of levels
+  // completed before the level just played; `callback` starts the level at
+  // the counter; `loseRewardedCallback` skips a lost level.
+  virtual void PlayerInterLevelSequence(bool hasWon, std::int32_t levelNumber, engine::Action callback,
+                                        engine::Action loseRewardedCallback) = 0;
+};
+
+class ITutorial {
+ public:
+  virtual ~ITutorial() = default;
+  virtual void ConstructLocal(ITarvixProgressionRule* progressionRule) = 0;
+  virtual void Initialize() = 0;
+  virtual void TryPlayTutorial(std::int32_t levelNumber) = 0;  // one-based
+};
+
+}  // namespace Tarvix

@@ -1,0 +1,86 @@
+#include "game/level/level_container.h"
+
+#include "core/persistence/session_progress_service.h"
+#include "engine/core/log.h"
+#include "engine/data/registry.h"
+#include "engine/scene/game_object.h"
+#include "game/level/extensions_and_utils.h"
+#include "game/level/level_service.h"
+
+#include <limits>
+
+namespace Tarvix {
+
+void LevelContainer::Describe(engine::TypeBuilder<LevelContainer>& t) {
+  t.Field("_firstLevelsContainer", &LevelContainer::_firstLevelsContainer)
+      .Field("_loopingLevelsContainer", &LevelContainer::_loopingLevelsContainer)
+      .Construct(&LevelContainer::Construct);
+}
+
+void LevelContainer::Initialize() {
+  _progressData = _sessionProgressService != nullptr ? _sessionProgressService->TarvixData() : nullptr;
+  if (_progressData == nullptr) _progressData = std::make_shared<Core::TarvixData>();
+  if (_progressData->LevelsCompleted < 0) {
+    // A damaged or hand-edited save must not index before the first level.
+    engine::log::Warning("Saved level counter {} is negative; playing from the first level",
+                         _progressData->LevelsCompleted);
+    _progressData->LevelsCompleted = 0;
+  }
+  FetchLevels();
+}
+
+void LevelContainer::FetchLevels() {
+  auto collect = [](const engine::Ref<engine::GameObject>& holder, std::vector<engine::Ref<LevelService>>& out) {
+    out.clear();
+    if (!holder) return;
+    for (LevelService* level : ExtensionsAndUtils::GetComponentsInFirstGenChildren<LevelService>(*holder)) {
+      out.emplace_back(level);
+    }
+  };
+  collect(_firstLevelsContainer, _firstLevels);
+  collect(_loopingLevelsContainer, _loopingLevels);
+}
+
+LevelService* LevelContainer::GetLevel(std::int32_t levelIndex) const {
+  const std::size_t index = levelIndex < 0 ? 0 : static_cast<std::size_t>(levelIndex);
+  if (index < _firstLevels.size()) return _firstLevels[index].Get();
+  if (_loopingLevels.empty()) {
+    engine::log::Error("LevelContainer on '{}': no level for index {} (the looping levels holder is empty)",
+                       GetGameObject().Path(), levelIndex);
+    return nullptr;
+  }
+  return _loopingLevels[(index - _firstLevels.size()) % _loopingLevels.size()].Get();
+}
+
+LevelService* LevelContainer::GetCurrentLevel() const { return GetLevel(GetLevelsCompleted()); }
+
+void LevelContainer::AdvanceLevel() {
+  if (_progressData == nullptr) _progressData = std::make_shared<Core::TarvixData>();
+  // The counter is never capped, but it must not wrap into negative numbers.
+  if (_progressData->LevelsCompleted < std::numeric_limits<std::int32_t>::max()) ++_progressData->LevelsCompleted;
+  SaveData();
+}
+
+void LevelContainer::SaveData() {
+  if (_sessionProgressService != nullptr && _progressData != nullptr) _sessionProgressService->SetTarvixData(_progressData);
+}
+
+void LevelContainer::DeactivateLevels() {
+  for (const auto& level : _firstLevels) {
+    if (level) level->Deactivate();
+  }
+  for (const auto& level : _loopingLevels) {
+    if (level) level->Deactivate();
+  }
+}
+
+std::int32_t LevelContainer::GetLevelsCompleted() const {
+  return _progressData != nullptr ? _progressData->LevelsCompleted : 0;
+}
+
+std::int32_t LevelContainer::GetCurrentLevelNumber() const {
+  const std::int32_t completed = GetLevelsCompleted();
+  return completed < std::numeric_limits<std::int32_t>::max() ? completed + 1 : completed;
+}
+
+}  // namespace Tarvix

@@ -1,0 +1,78 @@
+#pragma once
+// LevelContainer: the level templates of the game scene and the choice of the
+// one to play. It sits on the LevelSwitcher's object.
+//
+// Who owns what: the templates are objects of the scene under two holders,
+// the first levels (played once, in child order) and the looping levels
+// (played in a loop after them); they stay inactive and are only copied. The
+// container keeps its own copy of the progress record; its LevelsCompleted is
+// the level counter, saved through the SessionProgressService at each rise.
+//
+// Index rule: index i < first count picks first[i]; otherwise
+// looping[(i - first count) mod looping count]. A negative counter (a damaged
+// or hand-edited save) counts as 0. An empty looping holder is a content
+// error (checked at load); at play time it gives no level past the first
+// ones (null, with an error in the log), never a division by zero.
+//
+// Lifecycle: Construct (injection), ConstructLocal, Initialize, then
+// DeactivateLevels, all from the LevelSwitcher's Initialize.
+
+#include "core/persistence/initializable.h"
+#include "engine/scene/component.h"
+#include "engine/scene/ref.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace Core {
+class SessionProgressService;
+class TarvixData;
+}  // namespace Core
+namespace engine {
+class GameObject;
+template <class T>
+class TypeBuilder;
+}  // namespace engine
+
+namespace Tarvix {
+
+class LevelService;
+class ITarvixProgressionRule;
+
+class LevelContainer final : public engine::Component, public Core::IInitializable {
+ public:
+  static void Describe(engine::TypeBuilder<LevelContainer>& t);
+
+  void Construct(Core::SessionProgressService& sessionProgressService) { _sessionProgressService = &sessionProgressService; }
+  void ConstructLocal(ITarvixProgressionRule* progressionRule) { _progressionRule = progressionRule; }
+  // Takes a copy of the progress record, then collects the templates.
+  void Initialize() override;
+  void FetchLevels();
+
+  // The template for a zero-based level index; null when there is none.
+  LevelService* GetLevel(std::int32_t levelIndex) const;
+  LevelService* GetCurrentLevel() const;
+  // Counter + 1, saved at once.
+  void AdvanceLevel();
+  void SaveData();
+  void DeactivateLevels();
+  std::int32_t GetCurrentLevelNumber() const;  // one-based
+  std::int32_t GetLevelsCompleted() const;
+
+  engine::GameObject* FirstLevelsHolder() const { return _firstLevelsContainer.Get(); }
+  engine::GameObject* LoopingLevelsHolder() const { return _loopingLevelsContainer.Get(); }
+  std::size_t FirstLevelCount() const { return _firstLevels.size(); }
+  std::size_t LoopingLevelCount() const { return _loopingLevels.size(); }
+
+ private:
+  engine::Ref<engine::GameObject> _firstLevelsContainer;
+  engine::Ref<engine::GameObject> _loopingLevelsContainer;
+  std::vector<engine::Ref<LevelService>> _firstLevels;
+  std::vector<engine::Ref<LevelService>> _loopingLevels;
+  Core::SessionProgressService* _sessionProgressService = nullptr;  // project service, outlives the scene
+  std::shared_ptr<Core::TarvixData> _progressData;
+  ITarvixProgressionRule* _progressionRule = nullptr;
+};
+
+}  // namespace Tarvix

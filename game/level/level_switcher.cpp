@@ -1,0 +1,142 @@
+#include "game/level/level_switcher.h"
+
+#include "core/runtime/game_factory.h"
+#include "engine/core/log.h"
+#include "engine/core/loop.h"
+#include "engine/data/registry.h"
+#include "engine/scene/game_object.h"
+#include "engine/time/routine.h"
+#include "engine/ui/selectable.h"
+#include "game/audio/tarvix_audio.h"
+#include "game/level/background_image_setter.h"
+#include "game/level/level_container.h"
+#include "game/level/level_service.h"
+
+namespace Tarvix {
+
+void LevelSwitcher::Describe(engine::TypeBuilder<LevelSwitcher>& t) {
+  t.Field("_audioFacade", &LevelSwitcher::_audioFacade).Construct(&LevelSwitcher::Construct);
+}
+
+void LevelSwitcher::Construct(Core::GameFactory& gameFactory, IInterLevelUI& interLevelUI, ITutorial& tutorial) {
+  _gameFactory = &gameFactory;
+  _interLevelUI = &interLevelUI;
+  _tutorial = &tutorial;
+}
+
+void LevelSwitcher::ConstructOld(IBulletsPool* bulletsPool, IPlayerInput* input,
+                                 BackgroundImageSetter* backgroundImageSetter, engine::Button* replayButton,
+                                 ITarvixProgressionRule* progressionRule) {
+  _bulletsPool = bulletsPool;
+  _input = input;
+  _backgroundImageSetter = backgroundImageSetter;
+  _replayButton = replayButton;
+  _progressionRule = progressionRule;
+}
+
+void LevelSwitcher::Initialize() {
+  _levelContainer = GetGameObject().GetComponent<LevelContainer>();
+  if (_levelContainer) {
+    _levelContainer->ConstructLocal(_progressionRule.Get());
+    _levelContainer->Initialize();
+    _levelContainer->DeactivateLevels();
+  } else {
+    engine::log::Error("LevelSwitcher on '{}' needs a LevelContainer on its object", GetGameObject().Path());
+  }
+  if (_tutorial) {
+    _tutorial->ConstructLocal(_progressionRule.Get());
+    _tutorial->Initialize();
+  }
+  InitInterLevelUI();
+  _isWin = false;
+  if (_replayButton) {
+    if (_replayListener != 0) _replayButton->onClick.Remove(_replayListener);
+    _replayListener = _replayButton->onClick.Add([this] { StartLevel(false); });
+  }
+  if (_audioFacade && _audioFacade->HasService()) _audioFacade->PlayMusic();
+}
+
+void LevelSwitcher::InitInterLevelUI() {
+  if (!_interLevelUI) return;
+  _interLevelUI->ProvideHelpers(_progressionRule.Get());
+  _interLevelUI->Initialize();
+}
+
+void LevelSwitcher::StartLevel(bool /*isAdvancing*/) {
+  if (_bulletsPool) _bulletsPool->PushAllBullets();
+  DestroyPreviousLevel();
+  if (!InstantiateLevel()) return;
+  LevelService& level = *_currentLevel;
+  if (_backgroundImageSetter) _backgroundImageSetter->SetImageByType(level.BackgroundType());
+  level.Initialize();
+  level.Construct(this, _bulletsPool.Get());
+  level.StartBulletMiniGame();
+  const std::int32_t number = _levelContainer->GetCurrentLevelNumber();
+  if (_tutorial) _tutorial->TryPlayTutorial(number);
+  _signals.LevelStarted(number);
+}
+
+void LevelSwitcher::DestroyPreviousLevel() {
+  if (!_currentLevel) return;
+  engine::GameObject& old = _currentLevel->GetGameObject();
+  // Deactivating first ends the old level's routines now: a last-bullet wait
+  // must not fail the level from the object that is about to go.
+  old.SetActive(false);
+  engine::Destroy(old);
+  _currentLevel.Reset();
+}
+
+bool LevelSwitcher::InstantiateLevel() {
+  LevelService* original = _levelContainer ? _levelContainer->GetCurrentLevel() : nullptr;
+  if (original == nullptr) {
+    engine::log::Error("LevelSwitcher on '{}': no level template to start", GetGameObject().Path());
+    return false;
+  }
+  if (!_gameFactory) {
+    engine::log::Error("LevelSwitcher on '{}': no GameFactory was injected", GetGameObject().Path());
+    return false;
+  }
+  LevelService& copy = _gameFactory->Create(*original);
+  copy.Activate();
+  _currentLevel = &copy;
+  return true;
+}
+
+void LevelSwitcher::SwitchLevel(bool isWin) {
+  if (_input) _input->ChangeState(InputState::Disable);
+  _isWin = isWin;
+  const std::int32_t levelNumber = _levelContainer ? _levelContainer->GetLevelsCompleted() : 0;
+  StartRoutine(DelayedSwitch([this, isWin, levelNumber] {
+    if (!_interLevelUI) return;
+    _interLevelUI->PlayerInterLevelSequence(isWin, levelNumber, engine::Action([this] { SwitchScene(); }),
+                                            engine::Action([this] { SkipLevel(); }));
+  }));
+  if (isWin && _levelContainer) _levelContainer->AdvanceLevel();
+  if (isWin) {
+    _signals.LevelWon();
+  } else {
+    _signals.LevelLost();
+  }
+}
+
+void LevelSwitcher::SwitchScene() { StartLevel(false); }
+
+void LevelSwitcher::SkipLevel() {
+  _isWin = true;
+  if (_levelContainer) _levelContainer->AdvanceLevel();
+  StartLevel(false);
+}
+
+ICharacter* LevelSwitcher::GetCharacter() const { return _currentLevel ? _currentLevel->GetCharacter() : nullptr; }
+
+engine::Routine LevelSwitcher::DelayedSwitch(std::function<void()> callback) {
+  co_await engine::WaitRealtime(_levelEndDelay);
+  if (callback) callback();
+}
+
+void LevelSwitcher::OnDestroy() {
+  if (_replayButton && _replayListener != 0) _replayButton->onClick.Remove(_replayListener);
+  _replayListener = 0;
+}
+
+}  // namespace Tarvix

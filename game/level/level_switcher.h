@@ -1,0 +1,97 @@
+#pragma once
+// LevelSwitcher: the life of the one live level of the game scene.
+//
+// It creates the level at the counter from its template (through the
+// GameFactory, so the copy is injected), starts it, and when the level
+// reports its result it disables input, raises and saves the counter at once
+// on a win, waits 2.6 s of real time (the time scale does not stretch it) and
+// hands over to the inter-level screens, whose callbacks start the level at
+// the counter (SwitchScene) or skip a lost one (SkipLevel). The replay button
+// restarts the current level at any moment; the pending hand-over still
+// comes. Starting a level deactivates and destroys the previous live level,
+// which ends every routine on it (a pending last-bullet loss included).
+//
+// Who owns what: the switcher owns the scene's GameSignals and the live
+// level reference; the live level belongs to the scene. Collaborators are
+// weak references; any that is absent is skipped (content checks make sure
+// the game scene has the ones that matter).
+//
+// Lifecycle: Construct (injection), ConstructOld and Initialize (from the
+// GameInstaller's creation hook), then StartLevel. Needs a LevelContainer on
+// its own object.
+
+#include "core/persistence/initializable.h"
+#include "engine/scene/component.h"
+#include "engine/scene/ref.h"
+#include "game/level/game_signals.h"
+#include "game/level/level_collaborators.h"
+
+#include <functional>
+
+namespace Core {
+class GameFactory;
+}
+namespace engine {
+class Button;
+template <class T>
+class TypeBuilder;
+}  // namespace engine
+
+namespace Tarvix {
+
+class BackgroundImageSetter;
+class GeneralAudioFacade;
+class LevelContainer;
+class LevelService;
+
+class LevelSwitcher final : public engine::Component, public Core::IInitializable {
+ public:
+  static constexpr float _levelEndDelay = 2.6f;  // real seconds from a level's end to the screens
+
+  static void Describe(engine::TypeBuilder<LevelSwitcher>& t);
+
+  void Construct(Core::GameFactory& gameFactory, IInterLevelUI& interLevelUI, ITutorial& tutorial);
+  void ConstructOld(IBulletsPool* bulletsPool, IPlayerInput* input, BackgroundImageSetter* backgroundImageSetter,
+                    engine::Button* replayButton, ITarvixProgressionRule* progressionRule);
+  void Initialize() override;
+
+  // Destroys the live level and starts the one at the counter. The flag is unused.
+  void StartLevel(bool isAdvancing);
+  // Called once per level by its LevelService.
+  void SwitchLevel(bool isWin);
+  void SwitchScene();  // StartLevel(false)
+  void SkipLevel();    // counter + 1 (saved), then StartLevel(false), no delay
+
+  ICharacter* GetCharacter() const;
+  IPlayerInput* GetPlayerInput() const { return _input.Get(); }
+  LevelService* CurrentLevel() const { return _currentLevel.Get(); }
+  LevelContainer* GetLevelContainer() const { return _levelContainer.Get(); }
+  bool IsWin() const { return _isWin; }
+  GameSignals& Signals() { return _signals; }
+
+ protected:
+  void OnDestroy() override;
+
+ private:
+  void InitInterLevelUI();
+  void DestroyPreviousLevel();
+  bool InstantiateLevel();
+  engine::Routine DelayedSwitch(std::function<void()> callback);
+
+  engine::Ref<GeneralAudioFacade> _audioFacade;
+  engine::Ref<LevelContainer> _levelContainer;
+  engine::Ref<Core::GameFactory> _gameFactory;
+  engine::Ref<IInterLevelUI> _interLevelUI;
+  engine::Ref<ITutorial> _tutorial;
+  engine::Ref<LevelService> _currentLevel;
+  engine::Ref<engine::Button> _replayButton;
+  engine::Ref<ITarvixProgressionRule> _progressionRule;
+  engine::Ref<BackgroundImageSetter> _backgroundImageSetter;
+  engine::Ref<IBulletsPool> _bulletsPool;
+  engine::Ref<IPlayerInput> _input;
+  bool _isWin = false;
+  engine::ListenerId _replayListener = 0;
+  GameSignals _signals;
+};
+
+}  // namespace Tarvix
