@@ -1,0 +1,77 @@
+#pragma once
+// The two ratio components a RatioHandler drives (see ratio.h).
+//
+// CameraRatioComponent sits on the orthographic camera. On screens narrower
+// than the layout (coefficient below 0.98, so 4:3 and portrait, not the small
+// differences between 16:9 phones) the camera takes a prepared distant
+// framing, `_distantSize` and `_distantPosition`, that a level designer
+// chooses to show the whole level; otherwise it goes back to the framing it
+// had when the handler initialised it.
+//
+// HorizontalRatioComponent spreads a side element on screens clearly wider
+// than the layout (coefficient above 1.2): its local x becomes the authored x
+// x (`_offset` x coefficient), so an element at x = 0 never moves and one at
+// the edge follows the edge out. Otherwise it sits at the authored x. Its
+// local z is always set to 0.
+
+#include "core/adaptation/ratio.h"
+#include "engine/core/math.h"
+#include "engine/scene/ref.h"
+
+namespace engine {
+class Camera;
+template <class T>
+class TypeBuilder;
+}  // namespace engine
+
+namespace Core {
+
+class CameraRatioComponent final : public RatioComponent {
+ public:
+  static constexpr float _coefficientBorder = 0.98f;  // below it the distant framing applies
+
+  static void Describe(engine::TypeBuilder<CameraRatioComponent>& t);
+
+  // Finds the Camera on this object and records its orthographic size and the
+  // object's world position as the normal framing. Without a camera it
+  // reports an error and its updates do nothing.
+  void Initialize() override;
+  void UpdateState(float coefficient) override;
+
+  float NormalSize() const { return _normalSize; }
+  engine::Vec3 NormalPosition() const { return _normalPosition; }
+
+  // For scenes built in code; content files set these fields by name.
+  void SetDistantFraming(float size, engine::Vec3 position) {
+    _distantSize = size;
+    _distantPosition = position;
+  }
+
+ private:
+  float _distantSize = 0.0f;         // orthographic size (half the view's height, world units) on narrow screens
+  engine::Vec3 _distantPosition{};   // the camera's world position on narrow screens
+  float _normalSize = 0.0f;          // recorded by Initialize
+  engine::Vec3 _normalPosition{};    // recorded by Initialize
+  engine::Ref<engine::Camera> _camera;
+  bool _reportedMissingCamera = false;
+};
+
+class HorizontalRatioComponent final : public RatioComponent {
+ public:
+  static constexpr float _coefficientBorder = 1.2f;  // above it the element spreads
+
+  static void Describe(engine::TypeBuilder<HorizontalRatioComponent>& t);
+
+  // Records the object's local x and y.
+  void Initialize() override;
+  void UpdateState(float coefficient) override;
+
+  engine::Vec2 OriginPosition() const { return _originPosition; }
+  void SetOffset(float offset) { _offset = offset; }
+
+ private:
+  float _offset = 1.0f;             // spread factor
+  engine::Vec2 _originPosition{};   // local x and y, recorded by Initialize
+};
+
+}  // namespace Core
