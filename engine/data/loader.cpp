@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <limits>
 #include <set>
@@ -131,9 +132,27 @@ ContentError::ContentError(std::string file, std::string jsonPath, std::string d
       jsonPath_(DisplayPointer(jsonPath)),
       detail_(std::move(detail)) {}
 
+// Without --content-dir: TARVIX_CONTENT, then the installed layout
+// (<prefix>/bin/tarvix next to <prefix>/share/tarvix/content), then the
+// checked-in folder, which is what every program of the build tree finds.
+// Resolved once: the answer cannot change under a running game.
 std::filesystem::path DefaultContentRoot() {
   const auto& set = ContentRootSetting();
-  return set.empty() ? std::filesystem::path(TARVIX_CONTENT_DIR) : set;
+  if (!set.empty()) return set;
+  static const std::filesystem::path found = [] {
+    if (const char* env = std::getenv("TARVIX_CONTENT"); env != nullptr && *env != '\0') {
+      return std::filesystem::path(env);
+    }
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+      const std::filesystem::path installed =
+          (exe.parent_path() / ".." / "share" / "tarvix" / "content").lexically_normal();
+      if (std::filesystem::is_directory(installed, ec)) return installed;
+    }
+    return std::filesystem::path(TARVIX_CONTENT_DIR);
+  }();
+  return found;
 }
 void SetDefaultContentRoot(std::filesystem::path root) { ContentRootSetting() = std::move(root); }
 
@@ -151,7 +170,9 @@ class ContentReader {
   Json Parse(std::string_view text) {
     try {
       return Json::parse(text.begin(), text.end());
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {
+      // parse_error, and out_of_range for a number too large for a double
+      // ("1e999"): both are bad text of this file.
       std::string what = e.what();
       if (const std::size_t close = what.find("] "); close != std::string::npos) what = what.substr(close + 2);
       Fail("", "invalid JSON: " + what);

@@ -174,6 +174,8 @@ const Broken kBroken[] = {
     {"prefabs/unknown_key.json",
      "prefabs/unknown_key.json: /nmae: unknown key 'nmae' (expected one of name, active, layer, transform, components, "
      "children, template, overrides)"},
+    {"prefabs/number_overflow.json",
+     "prefabs/number_overflow.json: /: invalid JSON: number overflow parsing '1e999'"},
     {"prefabs/syntax.json",
      "prefabs/syntax.json: /: invalid JSON: parse error at line 4, column 1: syntax error while parsing value - unexpected "
      "'}'; expected '[', '{', or a literal"},
