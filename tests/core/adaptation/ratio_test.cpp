@@ -81,14 +81,14 @@ TEST_F(HandlerFixture, CollectsDepthFirstWithInactiveOnesAndTheCameraLastThenApp
 }
 
 TEST_F(HandlerFixture, OnlyAChangeOfMoreThanAHundredthReachesTheComponentsInTheFrameItIsSeen) {
-  // Ratios 1.0, 1.01, 1.011 are exact enough in single precision for the
-  // borders to sit where they are meant to.
+  // 1010 / 1000 is 0.01 from 1.0 as a designer reads it; in single precision
+  // it lands a hair inside the reserve, as every such screen pair does.
   struct Step {
     int width, height;
     bool applies;
   };
   const Step steps[] = {
-      {1010, 1000, false},  // exactly 0.01 from the last applied 1.0
+      {1010, 1000, false},  // 0.01 from the last applied 1.0
       {990, 1000, false},   // 0.01 the other way
       {1011, 1000, true},   // beyond it
       {1001, 1000, false},  // 0.01 back from 1.011
