@@ -1,16 +1,19 @@
 #include "app/options.h"
 
 #include "engine/platform/device.h"
+#include "tarvix_version.h"
 
 #include <CLI/CLI.hpp>
 
 #include <iostream>
+#include <string>
 
 namespace app {
 
 int ParseOptions(int argc, char** argv, Options& options) {
   namespace platform = engine::platform;
   CLI::App cli{"Tarvix: a physics puzzle shooter", "tarvix"};
+  cli.set_version_flag("--version", std::string("tarvix ") + kTarvixVersion, "Print the version and exit");
   cli.add_flag("--headless", options.headless, "Run without a window, with a fixed frame delta");
   cli.add_option("--frames", options.frames, "Exit after this many frames")->check(CLI::NonNegativeNumber);
   std::uint64_t seed = 0;
@@ -19,6 +22,8 @@ int ParseOptions(int argc, char** argv, Options& options) {
   cli.add_flag("--check-content", options.checkContent,
                "Load every file under the content folder, print every error, exit 1 if there is any");
   cli.add_option("--content-dir", options.contentDir, "Content folder (default: the checked-in content/)");
+  cli.add_option("--start-scene", options.startScene,
+                 "Open this scene first, by its file name under content/scenes/ (default: Splash)");
   cli.add_option("--screenshot", options.screenshot, "Write the last frame to this PNG file");
   cli.add_option("--screen", options.screen, "Screen size in pixels, WxH (default 1280x720)")
       ->check(CLI::Validator(
@@ -42,6 +47,9 @@ int ParseOptions(int argc, char** argv, Options& options) {
     cli.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
     std::cout << cli.help();
+    return 0;
+  } catch (const CLI::CallForVersion& e) {
+    std::cout << e.what() << '\n';
     return 0;
   } catch (const CLI::ParseError& e) {
     std::cerr << "tarvix: " << e.what() << "\n\n" << cli.help();

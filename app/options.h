@@ -20,10 +20,12 @@ struct Options {
   bool logInput = false;              // log each pointer press and release with its world point
   bool checkContent = false;          // load every content file, report every error, exit 1 if any
   std::string contentDir;             // overrides the checked-in content folder
+  std::string startScene;             // scene to open first (default: the splash)
 };
 
 // Parses argv into `options`. Returns -1 to go on, or the exit code to leave
-// with: 0 after --help, 2 after a bad argument (the usage is printed).
+// with: 0 after --help or --version ("tarvix X.Y.Z", the project's version
+// at build time), 2 after a bad argument (the usage is printed).
 int ParseOptions(int argc, char** argv, Options& options);
 
 }  // namespace app

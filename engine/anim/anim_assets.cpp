@@ -1,4 +1,5 @@
 #include "engine/anim/anim_assets.h"
+#include "engine/data/loader.h"
 
 #include <nlohmann/json.hpp>
 
@@ -498,7 +499,7 @@ std::shared_ptr<const SkeletonData> ParseSkeletonData(std::string_view text, std
 namespace {
 
 std::filesystem::path& Folder() {
-  static std::filesystem::path folder = std::filesystem::path(TARVIX_CONTENT_DIR) / "anim";
+  static std::filesystem::path folder = DefaultContentRoot() / "anim";
   return folder;
 }
 

@@ -82,7 +82,9 @@ class ContentError : public std::runtime_error {
 };
 
 // The content folder: the one set by SetDefaultContentRoot (the app's
-// --content-dir), else the checked-in content/ folder.
+// --content-dir), else $TARVIX_CONTENT, else ../share/tarvix/content beside
+// the executable when it exists (an installed game), else the checked-in
+// content/ folder. Sprites, fonts and animation assets are found under it.
 std::filesystem::path DefaultContentRoot();
 void SetDefaultContentRoot(std::filesystem::path root);
 

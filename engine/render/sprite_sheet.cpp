@@ -1,4 +1,5 @@
 #include "engine/core/log.h"
+#include "engine/data/loader.h"
 #include "engine/render/geometry.h"
 #include "engine/render/sprite.h"
 
@@ -237,7 +238,7 @@ bool SpriteLibrary::LoadDefaultSheets() {
   static bool ok = true;
   if (loaded) return ok;
   loaded = true;
-  const std::filesystem::path folder = std::filesystem::path(TARVIX_CONTENT_DIR) / "sprites";
+  const std::filesystem::path folder = DefaultContentRoot() / "sprites";
   std::error_code ec;
   std::vector<std::filesystem::path> files;
   for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {

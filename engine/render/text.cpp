@@ -1,6 +1,7 @@
 #include "engine/render/text.h"
 
 #include "engine/core/log.h"
+#include "engine/data/loader.h"
 #include "engine/render/font_cache.h"
 
 #include <SDL.h>
@@ -21,7 +22,7 @@ namespace {
 constexpr int kMeasurePixels = 64;
 
 struct FontState {
-  std::string folder = std::string(TARVIX_CONTENT_DIR) + "/fonts";
+  std::string folder = (DefaultContentRoot() / "fonts").string();
   std::map<std::tuple<std::string, bool, int>, TTF_Font*> open;
   std::set<std::string> reported;
   bool initialised = false;
@@ -156,7 +157,7 @@ void Fonts::SetFolder(std::string folder) {
   }
   s.open.clear();
   s.reported.clear();
-  s.folder = folder.empty() ? std::string(TARVIX_CONTENT_DIR) + "/fonts" : std::move(folder);
+  s.folder = folder.empty() ? (DefaultContentRoot() / "fonts").string() : std::move(folder);
 }
 
 const std::string& Fonts::Folder() { return F().folder; }
