@@ -32,6 +32,13 @@ std::shared_ptr<SceneLoadOperation> SceneDirector::LoadSceneAsync(std::string_vi
   return pending_.back();
 }
 
+void SceneDirector::Release() {
+  pending_.clear();
+  retired_.clear();
+  currentContext_.reset();
+  current_ = nullptr;
+}
+
 void SceneDirector::BeginFrame() {
   ReleaseRetired();
   CompletePendingLoads();

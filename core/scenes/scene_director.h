@@ -91,6 +91,9 @@ class SceneDirector final : public engine::LoopSystem, public ISceneLoading {
   engine::Scene* CurrentScene() const { return current_; }
   engine::Context* CurrentContext() const { return currentContext_.get(); }
 
+  // Frees every context it holds (the app's shutdown, after the scenes went).
+  void Release();
+
   void BeginFrame() override;
   // Carries out the loads asked for so far now (what BeginFrame does).
   void CompletePendingLoads();

@@ -3,7 +3,9 @@
 #include "core/scenes/load_scene_button.h"
 #include "core/scenes/loadable_scene.h"
 #include "core/scenes/progress_bar.h"
+#include "core/scenes/reception.h"
 #include "core/scenes/scene_loader.h"
+#include "core/scenes/splash_screen.h"
 #include "engine/data/registry.h"
 
 namespace Core {
@@ -14,6 +16,8 @@ void RegisterSceneComponents(engine::Registry& registry) {
   registry.Register<SceneLoader>("SceneLoader");
   registry.Register<UI::ProgressBar>("ProgressBar");
   registry.Register<UI::LoadSceneButton>("LoadSceneButton");
+  registry.Register<SplashScreen>("SplashScreen");
+  registry.Register<Reception>("Reception");
 }
 
 }  // namespace Core
