@@ -13,6 +13,8 @@
 #include "engine/platform/input.h"
 #include "engine/platform/window.h"
 #include "engine/scene/scene.h"
+#include "core/settings/game_settings_service.h"
+#include "game/audio/tarvix_audio.h"
 #include "game/level/level_content_check.h"
 #include "game/level/level_switcher.h"
 
@@ -61,6 +63,24 @@ bool ParseNumber(const std::string& word, float& out) {
   std::istringstream in(word);
   in >> out;
   return !in.fail() && in.eof() && std::isfinite(out);
+}
+
+// What the game scene's installer binds, taken from the scene itself: the
+// factory, the game's audio service, the end screens and the tutorial. Only
+// what the scene holds is bound; a component that asks for a missing one
+// fails the composition with a message naming it.
+template <class T>
+void BindIfPresent(engine::Scene& scene, engine::Context& context) {
+  if (T* found = scene.FindObjectOfType<T>(true)) context.Bind<T>().FromInstance(*found);
+}
+
+void BindGameScene(engine::Scene& scene, engine::Context& context) {
+  BindIfPresent<Core::GameFactory>(scene, context);
+  if (auto* audio = scene.FindObjectOfType<Tarvix::TarvixAudioService>(true)) {
+    context.Bind<Core::AudioService<Tarvix::TarvixSoundType, Tarvix::TarvixMusicType>>().FromInstance(*audio);
+  }
+  BindIfPresent<Tarvix::IInterLevelUI>(scene, context);
+  BindIfPresent<Tarvix::ITutorial>(scene, context);
 }
 
 }  // namespace
@@ -137,6 +157,7 @@ struct Driver::State {
   std::unique_ptr<Core::SaveLoadService> save;
   std::unique_ptr<Core::SessionProgressService> progress;
   std::unique_ptr<Core::CoinsService> coins;
+  std::unique_ptr<Core::GameSettingsService> settings;
   engine::Scene* projectScene = nullptr;
   std::unique_ptr<engine::Context> project;
   std::unique_ptr<engine::TemplateLibrary> library;
@@ -224,6 +245,7 @@ Driver::~Driver() {
   s.loop->FlushDestroys();
   s.project.reset();
   s.library.reset();
+  s.settings.reset();
   s.coins.reset();
   s.progress.reset();
   s.save.reset();
@@ -259,6 +281,8 @@ bool Driver::Prepare(std::string& error) {
   s.progress = std::make_unique<Core::SessionProgressService>(*s.save);
   s.coins = std::make_unique<Core::CoinsService>(*s.progress);
   s.coins->Initialize();
+  s.settings = std::make_unique<Core::GameSettingsService>(*s.progress);
+  s.settings->Initialize();
   s.coins->OnCoinsCountUpdated.Add([&s](std::int32_t balance) { s.Emit("coins", fmt::format(",\"balance\":{}", balance)); });
 
   s.projectScene = &s.loop->CreateScene("Project");
@@ -266,6 +290,7 @@ bool Driver::Prepare(std::string& error) {
   s.project->BindFromInstance(*s.save);
   s.project->BindFromInstance(*s.progress);
   s.project->BindFromInstance(*s.coins);
+  s.project->BindFromInstance(*s.settings);
   if (projectBindings_) projectBindings_(*s.project);
   s.project->Compose();
   return true;
@@ -285,7 +310,7 @@ void Driver::StartScene(std::string_view name) {
   try {
     Tarvix::CheckGameScene(scene, file, s.library->ContentRoot());
     s.sceneContext = std::make_unique<engine::Context>(*s.registry, scene, s.project.get());
-    if (scene.FindObjectOfType<Core::GameFactory>(true) != nullptr) s.sceneContext->Bind<Core::GameFactory>().FromScene();
+    BindGameScene(scene, *s.sceneContext);
     if (sceneBindings_) sceneBindings_(*s.sceneContext);
     // Listen before composing: the first level starts inside the composition.
     std::vector<Tarvix::LevelSwitcher*> switchers;
