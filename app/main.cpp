@@ -1,21 +1,19 @@
 // tarvix: the game's executable.
 
+#include "app/application.h"
 #include "app/options.h"
 #include "engine/core/log.h"
 #include "engine/core/loop.h"
 #include "engine/core/random.h"
-#include "engine/anim/registration.h"
 #include "engine/audio/audio_device.h"
 #include "engine/audio/audio_system.h"
 #include "engine/data/loader.h"
 #include "engine/data/registry.h"
-#include "engine/ui/registration.h"
 #include "engine/platform/data_folder.h"
 #include "engine/platform/device.h"
 #include "engine/platform/input.h"
 #include "engine/platform/window.h"
 #include "engine/render/camera.h"
-#include "engine/render/registration.h"
 #include "engine/render/render_system.h"
 #include "engine/render/sdl_renderer.h"
 #include "engine/render/sprite.h"
@@ -45,20 +43,23 @@ struct PointerLog final : engine::LoopSystem {
   }
 };
 
-// Every component type content files may name. Each module adds its own
-// Register...Components call here.
-void RegisterComponents(engine::Registry& registry) {
-  engine::RegisterAudioComponents(registry);
-  engine::RegisterAnimComponents(registry);
-  engine::RegisterUiComponents(registry);
-  engine::RegisterRenderComponents(registry);
-}
-
 // --check-content: every error of every content file, one per line on stderr.
 int CheckContent() {
   engine::Registry registry;
-  RegisterComponents(registry);
-  const std::vector<std::string> errors = engine::CheckContent(registry, engine::DefaultContentRoot());
+  app::Application::RegisterComponents(registry);
+  std::vector<std::string> errors = engine::CheckContent(registry, engine::DefaultContentRoot());
+  // The project context is a scene file of its own, outside scenes/.
+  {
+    engine::Loop loop;
+    engine::TemplateLibrary library(registry, loop);
+    try {
+      engine::LoadScene(library, app::Application::kProjectContextFile);
+    } catch (const engine::ContentError& e) {
+      errors.push_back(e.what());
+    }
+    for (const auto& scene : loop.Scenes()) loop.UnloadScene(*scene);
+    loop.FlushDestroys();
+  }
   for (const std::string& error : errors) std::cerr << error << '\n';
   std::cerr << engine::DefaultContentRoot().generic_string() << ": " << errors.size()
             << (errors.size() == 1 ? " error\n" : " errors\n");
@@ -133,8 +134,16 @@ int main(int argc, char** argv) {
   }
   if (options.logInput) loop.AddSystem(std::make_unique<PointerLog>());
 
-  engine::Scene& scene = loop.CreateScene("Empty");
-  scene.CreateObject("Main Camera").AddComponent<engine::Camera>();
+  // The app: the project context, then the first scene behind the loading view.
+  app::Application application(loop);
+  try {
+    application.Compose();
+  } catch (const std::exception& e) {
+    engine::log::Error("{}", e.what());
+    return 1;
+  }
+  const std::string first = options.startScene.empty() ? std::string(app::Application::kFirstScene) : options.startScene;
+  if (!application.StartScene(first)) return 1;
 
   if (options.headless) {
     loop.RunFrames(options.frames < 0 ? 1 : options.frames);
