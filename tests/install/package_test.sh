@@ -124,7 +124,7 @@ fi
 # ------------------------------------------------------------------ running it
 tarvix=$work/root/usr/bin/tarvix
 installed_content=$work/root/usr/share/tarvix/content
-mkdir -p "$work/home" "$work/data" "$work/alt" "$work/loose"
+mkdir -p "$work/home" "$work/alt" "$work/loose"
 export HOME=$work/home XDG_DATA_HOME=$work/home/.local/share
 
 # Runs the unpacked game with the checked-in content hidden when a private
