@@ -1,0 +1,117 @@
+// The app as a player meets it, headless: the splash plays and opens the
+// hub behind the loading view, a click on the Tarvix button opens the game
+// scene, and a sibling game's button leaves the player on the hub.
+//
+// The content is the shipped one, seen through a folder of links so that a
+// game scene shell can stand in while content/scenes/Tarvix.json is absent.
+
+#include "app/application.h"
+#include "core/scenes/scene_director.h"
+#include "core/scenes/scene_loader.h"
+#include "engine/audio/audio_device.h"
+#include "engine/audio/audio_system.h"
+#include "engine/core/log.h"
+#include "engine/core/loop.h"
+#include "engine/data/loader.h"
+#include "engine/inject/context.h"
+#include "engine/platform/data_folder.h"
+#include "engine/platform/device.h"
+#include "engine/render/sprite.h"
+#include "engine/scene/scene.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/rect_transform.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct AppFlow : ::testing::Test {
+  fs::path temp = fs::temp_directory_path() / "tarvix_app_flow";
+  fs::path previousRoot = engine::DefaultContentRoot();
+  engine::Loop loop;
+  std::unique_ptr<app::Application> application;
+
+  void SetUp() override {
+    fs::remove_all(temp);
+    const fs::path content = TARVIX_CONTENT_DIR, root = temp / "content";
+    fs::create_directories(root / "scenes");
+    for (const auto& entry : fs::directory_iterator(content)) {
+      if (entry.path().filename() != "scenes") fs::create_directory_symlink(entry.path(), root / entry.path().filename());
+    }
+    for (const auto& entry : fs::directory_iterator(content / "scenes")) {
+      fs::create_symlink(entry.path(), root / "scenes" / entry.path().filename());
+    }
+    if (!fs::exists(root / "scenes/Tarvix.json")) {
+      std::ofstream(root / "scenes/Tarvix.json") << R"({"name": "Tarvix", "objects": [{"name": "Main Camera",
+          "transform": {"position": [0, 0, -10]}, "components": [{"type": "Camera"}]}]})";
+    }
+    engine::SetDefaultContentRoot(root);
+    engine::platform::SetDataFolder((temp / "data").string());
+    engine::platform::Device::SetScreenSize(1920, 1080);
+    ASSERT_TRUE(engine::SpriteLibrary::LoadDefaultSheets());
+    loop.System<engine::AudioSystem>().Open(std::make_unique<engine::NullAudioDevice>());
+    application = std::make_unique<app::Application>(loop);
+    application->Compose();
+  }
+  void TearDown() override {
+    application.reset();
+    engine::SetDefaultContentRoot(previousRoot);
+    engine::platform::SetDataFolder({});
+    fs::remove_all(temp);
+  }
+
+  std::string Current() const {
+    return application->CurrentScene() != nullptr ? application->CurrentScene()->Name() : std::string();
+  }
+  // Runs frames until `scene` is current; the frames it took, or -1.
+  int RunUntil(const std::string& scene, int limit) {
+    for (int frame = 1; frame <= limit; ++frame) {
+      loop.RunFrames(1);
+      if (Current() == scene) return frame;
+    }
+    return -1;
+  }
+  bool ViewShown() { return application->ProjectContext().Resolve<Core::SceneLoaderView>().IsShown(); }
+  void Click(const char* path) {
+    engine::GameObject* button = application->CurrentScene()->Find(path);
+    ASSERT_NE(button, nullptr) << path;
+    const engine::Vec2 at = button->GetComponent<engine::RectTransform>()->ScreenRect().Center();
+    auto& events = loop.System<engine::EventSystem>();
+    events.PointerDown(at);
+    events.PointerUp(at);
+  }
+};
+
+TEST_F(AppFlow, SplashThenHubThenTheTarvixButtonOpensTheGame) {
+  ASSERT_TRUE(application->StartScene(std::string(app::Application::kFirstScene)));
+  EXPECT_TRUE(ViewShown());
+  loop.RunFrames(1);
+  EXPECT_EQ(Current(), "Splash");
+  EXPECT_FALSE(ViewShown());
+
+  // The splash animation runs 2.2 s (132 frames at 60 per second), then the hub opens.
+  const int toHub = RunUntil("Reception", 400);
+  ASSERT_GT(toHub, 120) << "the hub opened before the splash had played";
+  EXPECT_FALSE(ViewShown());
+
+  engine::log::LogCapture log;
+  Click("Canvas/Games/WobrixButton");  // a sibling game: not part of this app
+  loop.RunFrames(3);
+  EXPECT_EQ(Current(), "Reception");
+  EXPECT_TRUE(log.Contains(engine::log::Level::Warning, "Scene not found: Wobrix"));
+
+  Click("Canvas/Games/TarvixButton");
+  loop.RunFrames(1);  // the click is routed in this frame; the load is asked for and shown
+  EXPECT_TRUE(ViewShown());
+  EXPECT_EQ(RunUntil("Tarvix", 10), 1);
+  EXPECT_FALSE(ViewShown());
+  EXPECT_EQ(loop.FindScene("Reception"), nullptr);
+  EXPECT_EQ(loop.ActiveScene(), application->CurrentScene());
+}
+
+}  // namespace
