@@ -5,6 +5,7 @@
 #include "engine/core/log.h"
 #include "engine/core/loop.h"
 #include "engine/scene/game_object.h"
+#include "engine/ui/mesh_graphic.h"
 
 #include <algorithm>
 #include <cmath>
@@ -295,6 +296,11 @@ void SkeletonRootMotion::Apply(SkeletonComponent& owner) {
   Transform& t = owner.GetTransform();
   const Vec3 p = t.Position();
   t.SetPosition({p.x + world.x, p.y + world.y, p.z});
+}
+
+void SkeletonGraphic::OnCreate() {
+  SkeletonComponent::OnCreate();
+  if (GetGameObject().GetComponent<MeshGraphic>() == nullptr) GetGameObject().AddComponent<MeshGraphic>();
 }
 
 }  // namespace engine

@@ -93,11 +93,15 @@ class SkeletonRenderer : public SkeletonComponent {
   static void Describe(TypeBuilder<SkeletonRenderer>& t);
 };
 
-// A skeleton in a canvas, in canvas units; the canvas draws its mesh through
-// the object's transform, as a MeshSource.
+// A skeleton in a canvas, in canvas units. The canvas draws its mesh through
+// a MeshGraphic (engine/ui/mesh_graphic.h) on the same object, which the
+// skeleton adds when it is created if the template has none.
 class SkeletonGraphic : public SkeletonComponent {
  public:
   static void Describe(TypeBuilder<SkeletonGraphic>& t);
+
+ protected:
+  void OnCreate() override;
 };
 
 class SkeletonUtilityBone : public Component {

@@ -3,6 +3,7 @@
 #include "engine/data/registry.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/mesh_graphic.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 
@@ -91,6 +92,7 @@ void RegisterUiComponents(Registry& r) {
                                           {"LowerRight", TextAlignment::LowerRight}});
   r.Register<RectTransform>("RectTransform");
   r.Register<Canvas>("Canvas");
+  r.Register<MeshGraphic>("MeshGraphic");
   r.Register<CanvasGroup>("CanvasGroup");
   r.Register<Image>("Image");
   r.Register<RawImage>("RawImage");

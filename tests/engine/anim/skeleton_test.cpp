@@ -8,10 +8,17 @@
 #include "engine/render/camera.h"
 #include "engine/render/mesh.h"
 #include "engine/render/sdl_renderer.h"
+#include "engine/platform/device.h"
+#include "engine/render/render_system.h"
 #include "engine/scene/scene.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/mesh_graphic.h"
+#include "engine/ui/rect_transform.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -298,6 +305,37 @@ TEST(SkeletonScreenshot, WalkerStrip) {
   out->DrawTextureQuad(*texture, {0, 0}, {kSize * kFrames, 0}, {0, kSize});
   out->EndFrame();
   EXPECT_TRUE(out->SaveScreenshot("anim_walker_strip.png"));
+}
+
+// The same walker in a canvas: the skeleton graphic brings its own mesh
+// graphic, and the canvas draws it where its element stands.
+TEST(SkeletonScreenshot, SkeletonGraphicDrawsInACanvas) {
+  constexpr int kWidth = 192, kHeight = 108;
+  engine::platform::Device::SetScreenSize(kWidth, kHeight);
+  engine::Loop loop;
+  auto& scene = loop.CreateScene("ui");
+  auto& render = loop.System<engine::RenderSystem>();
+  render.SetBackend(engine::CreateHeadlessRenderer(kWidth, kHeight));
+  loop.System<engine::EventSystem>();
+  auto& canvas = scene.CreateObject("Canvas");
+  canvas.AddComponent<engine::Canvas>();
+  auto& title = scene.CreateObject("Title", &canvas);
+  title.SetActive(false);
+  engine::EnsureRectTransform(title).sizeDelta = {400, 400};
+  title.GetTransform().SetLocalScale({200, 200, 1});  // skeleton metres to canvas units
+  auto& skeleton = title.AddComponent<engine::SkeletonGraphic>();
+  skeleton.skeletonData = "walker.skeleton.json";
+  skeleton.startingAnimation = "walk";
+  title.SetActive(true);
+  ASSERT_NE(title.GetComponent<engine::MeshGraphic>(), nullptr);
+  loop.RunFrames(2);
+
+  const std::vector<std::uint32_t> pixels = render.Backend()->ReadPixels();
+  const std::uint32_t background = pixels.front();
+  const long drawn = std::count_if(pixels.begin(), pixels.end(), [&](std::uint32_t p) { return p != background; });
+  EXPECT_GT(drawn, 200) << "the walker should cover a few hundred pixels";
+  EXPECT_TRUE(render.Backend()->SaveScreenshot("anim_skeleton_graphic.png"));
+  engine::platform::Device::Reset();
 }
 
 }  // namespace
