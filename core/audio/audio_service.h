@@ -87,7 +87,7 @@ class Sound : public engine::Component, public IInitializable {
     _audioSource = &RequireAudioSource(*this);
     _waitingRoutines.clear();
     if (!_variants.empty()) {
-      auto& clips = GetLoop().System<engine::AudioSystem>().Clips();
+      auto& clips = GetLoop().template System<engine::AudioSystem>().Clips();
       _clips.clear();
       for (const std::string& path : _variants) {
         if (engine::AudioClipPtr clip = clips.Get(path)) _clips.push_back(std::move(clip));  // failures are logged
@@ -227,7 +227,7 @@ class Music : public engine::Component, public IInitializable {
       throw std::logic_error("Music entry " + AudioEnumValueName(_type) + " on " + GetGameObject().Path() +
                              " has no music source");
     }
-    if (!_clip && !_audioClip.empty()) _clip = GetLoop().System<engine::AudioSystem>().Clips().Get(_audioClip);
+    if (!_clip && !_audioClip.empty()) _clip = GetLoop().template System<engine::AudioSystem>().Clips().Get(_audioClip);
     if (!_clip) {
       throw std::logic_error("Music entry " + AudioEnumValueName(_type) + " on " + GetGameObject().Path() +
                              " has no clip it can play");

@@ -29,13 +29,28 @@ inline engine::AudioClipPtr Clip(const std::string& name, double seconds = 0.25,
                                         kRate);
 }
 
-class AudioFixture : public testing::Test {
- protected:
-  AudioFixture() : audio(loop.System<engine::AudioSystem>()), scene(loop.CreateScene("Test")) {
+// The real settings service over saves in a temporary data folder, and a
+// loop whose audio system records every play on a capturing null device.
+struct AudioWorld {
+  AudioWorld() : audio(loop.System<engine::AudioSystem>()) {
     engine::NullAudioSettings device;
     device.captureInMemory = true;
     audio.Open(std::make_unique<engine::NullAudioDevice>(device));
     settings.Initialize();
+  }
+  engine::NullAudioDevice& Device() const { return *audio.DeviceAs<engine::NullAudioDevice>(); }
+
+  tarvix_test::TempDataFolder folder;
+  Core::SaveLoadService saveLoad;
+  Core::SessionProgressService progress{saveLoad};
+  Core::GameSettingsService settings{progress};
+  engine::Loop loop;
+  engine::AudioSystem& audio;
+};
+
+class AudioFixture : public testing::Test, public AudioWorld {
+ protected:
+  AudioFixture() : scene(loop.CreateScene("Test")) {
     engine::random::Seed(7);
     root = &scene.CreateObject("Audio");
     service = &root->AddComponent<Core::GlobalAudioService>();
@@ -64,12 +79,6 @@ class AudioFixture : public testing::Test {
   }
   int Frames(double seconds) const { return static_cast<int>(seconds * 60.0 + 0.5); }
 
-  tarvix_test::TempDataFolder folder;
-  Core::SaveLoadService saveLoad;
-  Core::SessionProgressService progress{saveLoad};
-  Core::GameSettingsService settings{progress};
-  engine::Loop loop;
-  engine::AudioSystem& audio;
   engine::Scene& scene;
   engine::GameObject* root = nullptr;
   engine::GameObject* sounds = nullptr;

@@ -5,11 +5,9 @@
 // Listening: with TARVIX_LISTEN_DIR set, each entry's play is also written
 // there as <Scope>_<Value>.wav (what the mixer produced, 48 kHz stereo).
 
+#include "core/audio/audio_components.h"
 #include "core/audio/global_audio.h"
 #include "core/audio/reception_audio.h"
-#include "core/persistence/save_load_service.h"
-#include "core/persistence/session_progress_service.h"
-#include "core/settings/game_settings_service.h"
 #include "engine/anim/anim_assets.h"
 #include "engine/anim/animator.h"
 #include "engine/audio/audio_device.h"
@@ -23,7 +21,7 @@
 #include "engine/scene/game_object.h"
 #include "engine/scene/scene.h"
 #include "game/audio/tarvix_audio.h"
-#include "tests/core/persistence/temp_data_folder.h"
+#include "tests/core/audio/audio_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -43,20 +41,15 @@ using TarvixService = Core::AudioService<TarvixSoundType, TarvixMusicType>;
 using GlobalService = Core::AudioService<Core::GlobalSoundType, Core::GlobalMusicType>;
 using ReceptionService = Core::AudioService<Core::ReceptionSoundType, Core::ReceptionMusicType>;
 
-class CatalogueTest : public testing::Test {
+class CatalogueTest : public testing::Test, public audio_fw_test::AudioWorld {
  protected:
-  CatalogueTest() : audio(loop.System<engine::AudioSystem>()), scene(loop.CreateScene("Tarvix")) {
-    engine::NullAudioSettings device;
-    device.captureInMemory = true;
-    audio.Open(std::make_unique<engine::NullAudioDevice>(device));
+  CatalogueTest() : scene(loop.CreateScene("Tarvix")) {
     Tarvix::RegisterGameAudioComponents(registry);
-    settings.Initialize();
+    Core::RegisterAudioComponents(registry);  // the app may call both: registering again changes nothing
     context.BindFromInstance(settings);
     context.Bind<TarvixService>().FromTemplate(library.Load("audio/tarvix_audio.json"));
     context.Bind<ReceptionService>().FromTemplate(library.Load("audio/reception_audio.json"));
   }
-
-  engine::NullAudioDevice& Device() const { return *audio.DeviceAs<engine::NullAudioDevice>(); }
 
   // Plays one entry and checks what was heard: one play of a real clip, audible and loud enough.
   struct Heard {
@@ -98,12 +91,6 @@ class CatalogueTest : public testing::Test {
     return heard;
   }
 
-  tarvix_test::TempDataFolder folder;
-  Core::SaveLoadService saveLoad;
-  Core::SessionProgressService progress{saveLoad};
-  Core::GameSettingsService settings{progress};
-  engine::Loop loop;
-  engine::AudioSystem& audio;
   engine::Scene& scene;
   engine::Registry registry;
   engine::TemplateLibrary library{registry, loop};
