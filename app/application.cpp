@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include "core/adaptation/adaptation_components.h"
 #include "core/audio/audio_components.h"
 #include "core/coins/coins_view.h"
 #include "core/install/install_components.h"
@@ -7,6 +8,7 @@
 #include "core/scenes/scene_director.h"
 #include "core/scenes/scene_loader.h"
 #include "core/scenes/scenes_components.h"
+#include "core/ui/ratio/ui_ratio_service.h"
 #include "engine/anim/registration.h"
 #include "engine/audio/audio_system.h"
 #include "engine/core/loop.h"
@@ -35,6 +37,8 @@ void Application::RegisterComponents(engine::Registry& registry) {
   Core::RegisterCoinsComponents(registry);
   Core::RegisterSceneComponents(registry);
   Core::RegisterInstallComponents(registry);
+  Core::RegisterAdaptationComponents(registry);
+  Core::UI::RegisterUiRatioComponents(registry);
   Tarvix::RegisterGameAudioComponents(registry);
   Tarvix::RegisterLevelComponents(registry);
 }
