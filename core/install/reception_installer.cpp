@@ -2,6 +2,7 @@
 
 #include "core/audio/reception_audio.h"
 #include "core/runtime/game_factory.h"
+#include "engine/data/instantiate.h"
 #include "engine/data/registry.h"
 #include "engine/inject/context.h"
 
@@ -15,7 +16,13 @@ void ReceptionInstaller::Describe(engine::TypeBuilder<ReceptionInstaller>& t) {
 void ReceptionInstaller::InstallBindings() {
   if (!_audioServiceTemplate) throw engine::InjectError("ReceptionInstaller: _audioServiceTemplate is not set");
   if (!_gameFactory) throw engine::InjectError("ReceptionInstaller: _gameFactory is not set");
-  Container().Bind<AudioService<ReceptionSoundType, ReceptionMusicType>>().FromTemplate(*_audioServiceTemplate);
+  // The copy goes under the installer's object, still dormant while the
+  // context binds: it is injected with the scene and wakes with that object,
+  // which the hub lists before the objects that use the service.
+  engine::GameObject& copy = engine::Instantiate(Container().GetRegistry(), *_audioServiceTemplate, GetGameObject());
+  auto* service = copy.GetComponent<AudioService<ReceptionSoundType, ReceptionMusicType>>();
+  if (service == nullptr) throw engine::InjectError("ReceptionInstaller: _audioServiceTemplate has no ReceptionAudioService");
+  Container().BindFromInstance(*service);
   Container().BindFromInstance(*_gameFactory);
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // ReceptionInstaller: the hub scene's own bindings. The hub's audio service
 // is made anew with each hub scene, from the template `_audioServiceTemplate`
-// (whose root carries a ReceptionAudioService), and bound as the scene's
-// AudioService<ReceptionSoundType, ReceptionMusicType>; the scene's
+// (whose root carries a ReceptionAudioService), copied under the installer's
+// object (so list that object before the hub's objects: the service wakes
+// with it) and bound as the scene's AudioService<ReceptionSoundType,
+// ReceptionMusicType>; the scene's
 // GameFactory (`_gameFactory`, an object of the scene) is bound from itself.
 // Everything project-wide (loader, coins, settings, global audio) comes from
 // the parent context.
