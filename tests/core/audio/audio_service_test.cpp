@@ -257,3 +257,49 @@ TEST_F(AudioServiceTest, PitchAndStopAllReachEveryEntry) {
 }
 
 }  // namespace
+
+namespace {
+
+// Calls `what` in every OnUpdate, as gameplay code does.
+class Caller final : public engine::Component {
+ public:
+  std::function<void()> what;
+
+ protected:
+  void OnUpdate() override { what(); }
+};
+
+TEST_F(AudioServiceTest, GlobalFacadesPlayTheirValuesAndAFailedLookupInAFrameIsLoggedAndPlaysNothing) {
+  AddSound(GlobalSoundType::LevelWin, "win");
+  AddSound(GlobalSoundType::SplashScreen, "splash");
+  sounds->CreateChild("Stray").AddComponent<Core::GlobalMusic>();
+  {
+    engine::log::LogCapture log;
+    service->Initialize();
+    EXPECT_TRUE(log.Contains(engine::log::Level::Warning,
+                             "GlobalMusic entry on Audio/Sounds/Stray is never played: the global scope has no music"));
+  }
+  auto& screens = scene.CreateObject("Screens");
+  auto& interLevel = screens.AddComponent<Core::InterLevelAudioFacade>();
+  auto& intro = screens.AddComponent<Core::IntroAudioFacade>();
+  interLevel.Construct(*service);
+  intro.Construct(*service);
+
+  interLevel.PlayWin();
+  intro.PlayIntro();
+  EXPECT_THAT(Played(), ElementsAre("win_0", "splash_0"));
+
+  engine::log::LogCapture log;
+  auto& lose = screens.AddComponent<Caller>();
+  lose.what = [&] { interLevel.PlayLose(); };  // no LevelLose entry in this catalogue
+  loop.RunFrames(2);
+  const auto errors = log.Texts(engine::log::Level::Error);
+  ASSERT_EQ(errors.size(), 2u) << "logged each frame, and the frames went on";
+  EXPECT_THAT(errors[0], HasSubstr("No sound entry for GlobalSoundType.LevelLose"));
+  EXPECT_EQ(audio.Records().size(), 2u);
+
+  auto& orphan = scene.CreateObject("Orphan").AddComponent<Core::IntroAudioFacade>();
+  EXPECT_THROW(orphan.PlayIntro(), std::logic_error) << "a facade that was never injected";
+}
+
+}  // namespace
