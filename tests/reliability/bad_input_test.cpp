@@ -1,0 +1,149 @@
+// Bad input wherever a player or a designer can reach it: the command line,
+// the data folder, the save files, content files and scene names (the
+// --input script reader has its own fuzz target). Each row gets a clear
+// message and a defined outcome, and none crashes. The command-line rows run
+// the real `tarvix` program; the save rows run the save service in this
+// process, as the game composes it.
+
+#include "core/persistence/records.h"
+#include "core/persistence/save_cipher_settings.h"
+#include "core/persistence/save_file.h"
+#include "core/persistence/save_load_service.h"
+#include "engine/core/log.h"
+#include "tests/core/persistence/temp_data_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using engine::log::Level;
+
+struct Outcome {
+  int status = -1;     // the wait status
+  std::string output;  // standard output and error, interleaved
+};
+
+// Runs tarvix with `args`, without a shell, its output captured in a file.
+Outcome RunGame(const std::vector<std::string>& args, const std::string& outputFile) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int fd = ::open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0) ::_exit(127);
+    ::dup2(fd, 1);
+    ::dup2(fd, 2);
+    std::vector<char*> argv{const_cast<char*>(TARVIX_EXE)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ::execv(TARVIX_EXE, argv.data());
+    ::_exit(127);
+  }
+  Outcome outcome;
+  ::waitpid(child, &outcome.status, 0);
+  std::ifstream in(outputFile);
+  outcome.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return outcome;
+}
+
+struct Row {
+  const char* what;
+  std::vector<std::string> args;  // "@" is replaced by the row's scratch folder
+  int exitCode;
+  std::vector<std::string> said;  // texts the output must hold
+};
+
+TEST(BadInput, CommandLineRowsExitWithTheirCodeAndSayWhy) {
+  tarvix_test::TempDataFolder scratch;
+  const std::string broken = TARVIX_DATA_FIXTURES "/broken";
+  {
+    std::ofstream(scratch.Path() + "/a_file") << "not a folder\n";
+  }
+  const Row rows[] = {
+      {"unknown option", {"--fly"}, 2, {"tarvix: The following argument was not expected: --fly", "Usage:"}},
+      {"option without its value", {"--frames"}, 2, {"--frames", "Usage:"}},
+      {"negative frame count", {"--frames", "-3"}, 2, {"--frames", "Usage:"}},
+      {"malformed screen size", {"--screen", "big"}, 2, {"expected WxH", "Usage:"}},
+      {"unknown platform", {"--platform", "toaster"}, 2, {"--platform", "Usage:"}},
+      {"stray argument", {"level7"}, 2, {"level7", "Usage:"}},
+      {"scene name with a path", {"--headless", "--data-dir", "@", "--start-scene", "../../prefabs/x"}, 1,
+       {"Scene not found: ../../prefabs/x"}},
+      {"scene that does not exist", {"--headless", "--data-dir", "@", "--start-scene", "Nowhere"}, 1,
+       {"Scene not found: Nowhere"}},
+      // Every kind of bad content file (the data tests' table of broken
+      // files): one line per file and a non-zero exit, never a crash.
+      {"content with every kind of error", {"--check-content", "--content-dir", broken}, 1,
+       {"prefabs/syntax.json: /: invalid JSON", "prefabs/escaping_path.json: /children/0/template: file path "
+        "'../outside.json' leaves the content folder", "scenes/dangling.json", "sounds/recipe.json"}},
+      {"data folder that is a file", {"--headless", "--frames", "2", "--data-dir", "@/a_file"}, 0,
+       {"Failed to load data!", "Failed to save data!"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::vector<std::string> args;
+    for (std::string a : row.args) {
+      if (const auto at = a.find('@'); at != std::string::npos) a.replace(at, 1, scratch.Path());
+      args.push_back(a);
+    }
+    const Outcome outcome = RunGame(args, scratch.Path() + "/output.txt");
+    ASSERT_TRUE(WIFEXITED(outcome.status)) << "stopped by signal " << WTERMSIG(outcome.status) << "\n" << outcome.output;
+    EXPECT_EQ(WEXITSTATUS(outcome.status), row.exitCode) << outcome.output;
+    for (const std::string& text : row.said) EXPECT_NE(outcome.output.find(text), std::string::npos) << text << "\n" << outcome.output;
+  }
+  std::ifstream kept(scratch.Path() + "/a_file");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "not a folder\n") << "the file in the way is untouched";
+}
+
+// A save the game cannot use is reported and replaced by defaults, and the
+// game runs on with them.
+TEST(BadInput, UnusableSavesFallBackToDefaultsWithAWarning) {
+  Core::GameData rich;
+  rich.CoinsCount = 500;
+  rich.TarvixData->LevelsCompleted = 12;
+  Core::SaveCipherSettings otherKey;
+  otherKey.encryptKey = "ANOTHERKEYANOTHERKEYANOTHERKEY00";
+  otherKey.encryptIV = "ANOTHER-IV-16BYT";
+
+  struct SaveRow {
+    const char* what;
+    std::function<void(const tarvix_test::TempDataFolder&)> plant;
+  };
+  const SaveRow rows[] = {
+      {"a save from another key",
+       [&](const auto& f) { ASSERT_TRUE(Core::save_file::Write(rich, otherKey, f.Progress())); }},
+      {"a settings file in the progress file's place",
+       [&](const auto& f) { ASSERT_TRUE(Core::save_file::Write(Core::SettingsData(), {}, f.Progress())); }},
+      {"a file cut short",
+       [&](const auto& f) {
+         ASSERT_TRUE(Core::save_file::Write(rich, {}, f.Progress()));
+         std::filesystem::resize_file(f.Progress(), 32);
+       }},
+      {"a folder in the file's place", [](const auto& f) { std::filesystem::create_directory(f.Progress()); }},
+  };
+  for (const SaveRow& row : rows) {
+    SCOPED_TRACE(row.what);
+    tarvix_test::TempDataFolder folder;
+    ASSERT_TRUE(Core::save_file::Write(Core::SettingsData(), {}, folder.Settings()));
+    row.plant(folder);
+    engine::log::LogCapture log;
+    Core::SaveLoadService service;
+    EXPECT_EQ(log.Texts(Level::Warning), std::vector<std::string>{"Failed to load data!"});
+    EXPECT_EQ(service.GameData->CoinsCount, 0);
+    EXPECT_EQ(service.GameData->TarvixData->LevelsCompleted, 0);
+    for (const auto& entry : log.Entries()) {
+      EXPECT_EQ(entry.text.find(otherKey.encryptKey), std::string::npos) << "a key in the log";
+      EXPECT_EQ(entry.text.find(Core::SaveCipherSettings().encryptKey), std::string::npos) << "a key in the log";
+    }
+  }
+}
+
+}  // namespace
