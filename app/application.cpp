@@ -9,6 +9,7 @@
 #include "core/scenes/scene_loader.h"
 #include "core/scenes/scenes_components.h"
 #include "core/ui/ratio/ui_ratio_service.h"
+#include "core/ui/registration.h"
 #include "engine/anim/registration.h"
 #include "engine/audio/audio_system.h"
 #include "engine/core/loop.h"
@@ -21,6 +22,7 @@
 #include "engine/ui/registration.h"
 #include "game/audio/tarvix_audio.h"
 #include "game/level/registration.h"
+#include "game/ui/tarvix_ui.h"
 
 #include <stdexcept>
 
@@ -39,8 +41,10 @@ void Application::RegisterComponents(engine::Registry& registry) {
   Core::RegisterInstallComponents(registry);
   Core::RegisterAdaptationComponents(registry);
   Core::UI::RegisterUiRatioComponents(registry);
+  Core::UI::RegisterScreenComponents(registry);
   Tarvix::RegisterGameAudioComponents(registry);
   Tarvix::RegisterLevelComponents(registry);
+  Tarvix::RegisterGameUiComponents(registry);
 }
 
 Application::Application(engine::Loop& loop)
