@@ -190,6 +190,14 @@ TEST_F(GameUiTest, TheLoseScreenShowsPlusZeroAndItsRestartButtonReplaysTheLevel)
 }
 
 TEST_F(GameUiTest, EachOfTheFirstSixLevelsHasItsOwnMovingTutorialThatItsCloseButtonHides) {
+  // The overlay shows the way without taking the game's presses.
+  int replays = 0;
+  Find("GameCanvas/ReplayButton").GetComponent<engine::Button>()->onClick.Add([&] { ++replays; });
+  tutorial->TryPlayTutorial(1);
+  Tap("GameCanvas/ReplayButton");
+  EXPECT_EQ(replays, 1);
+  Tap("Tutorial/CloseButton");
+
   for (int level = 1; level <= 6; ++level) {
     tutorial->TryPlayTutorial(level);
     ASSERT_TRUE(Shown("Tutorial")) << level;
