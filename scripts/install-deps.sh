@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config g++ clang
+  build-essential cmake ninja-build pkg-config g++ clang libclang-rt-14-dev
   libbox2d-dev libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev
   nlohmann-json3-dev libspdlog-dev libfmt-dev libglm-dev libstb-dev
   libtweeny-dev libcli11-dev libssl-dev
