@@ -1,0 +1,208 @@
+// The end-of-level screens in a composed game scene, through the play driver
+// and its event lines: win level 1, the win screen credits its reward (on
+// disk too) and its continue button starts level 2; lose level 2, the lose
+// screen's restart button starts level 2 again. The levels' gameplay is the
+// level flow's stand-ins; the interface is the shipped content/ui.
+
+#include "core/audio/audio_components.h"
+#include "core/audio/global_audio.h"
+#include "core/coins/coins_view.h"
+#include "core/scenes/scene_director.h"
+#include "core/scenes/scene_loader.h"
+#include "core/settings/game_settings_service.h"
+#include "core/ui/registration.h"
+#include "engine/anim/anim_assets.h"
+#include "engine/anim/registration.h"
+#include "engine/audio/audio_device.h"
+#include "engine/inject/context.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
+#include "game/ui/tarvix_ui.h"
+#include "tests/game/level/game_scene_fixture.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using tarvix_test::GameScene;
+
+constexpr int kEndDelayFrames = 160;  // the 2.6 s hand-over, with a margin
+constexpr int kCloseFrames = 30;      // the screens' closing animation, with a margin
+
+class NoSceneLoading final : public Core::ISceneLoading {
+ public:
+  std::shared_ptr<Core::SceneLoadOperation> LoadSceneAsync(std::string_view) override { return nullptr; }
+};
+
+// The level flow's test scene with the shipped interface in place of its stand-ins.
+std::string SceneWithGameUi() {
+  nlohmann::json scene = nlohmann::json::parse(tarvix_test::SceneJson({"levels/F0.json", "levels/F1.json"}, {"levels/L0.json"}));
+  for (nlohmann::json& object : scene["objects"]) {
+    auto& components = object["components"];
+    components.erase(std::remove_if(components.begin(), components.end(),
+                                    [](const nlohmann::json& c) {
+                                      const std::string type = c.value("type", "");
+                                      return type == "FakeInterLevelUI" || type == "FakeTutorial" || type == "FakeRule";
+                                    }),
+                     components.end());
+    for (nlohmann::json& c : components) {
+      if (c.value("type", "") != "GameInstaller") continue;
+      c["_progressionRule"] = {{"path", "GameUI"}, {"component", "TarvixProgressionRule"}};
+      c["_replayButton"] = {{"path", "GameUI/GameCanvas/ReplayButton"}, {"component", "Button"}};
+    }
+  }
+  scene["objects"].push_back({{"template", "ui/game_ui.json"}});
+  return scene.dump();
+}
+
+class EndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::SetAnimContentFolder(TARVIX_CONTENT_DIR "/anim");
+    for (const char* name : {"F0", "F1", "L0"}) {
+      game.content.Write(std::string("levels/") + name + ".json", tarvix_test::LevelJson(name));
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(TARVIX_CONTENT_DIR "/ui")) {
+      std::filesystem::create_directories(game.content.Root() / "ui");
+      std::filesystem::copy_file(entry.path(), game.content.Root() / "ui" / entry.path().filename());
+    }
+    game.content.Write("scenes/Tarvix.json", SceneWithGameUi());
+
+    engine::Registry& r = game.registry;
+    engine::RegisterAnimComponents(r);
+    Core::RegisterAudioComponents(r);
+    Core::RegisterCoinsComponents(r);
+    Core::UI::RegisterScreenComponents(r);
+    Tarvix::RegisterGameUiComponents(r);
+
+    // What the app's project context holds for the screens: the hub's loader and the global sounds.
+    engine::NullAudioSettings device;
+    device.captureInMemory = true;
+    game.loop->System<engine::AudioSystem>().Open(std::make_unique<engine::NullAudioDevice>(device));
+    save = std::make_unique<Core::SaveLoadService>();
+    progress = std::make_unique<Core::SessionProgressService>(*save);
+    settings = std::make_unique<Core::GameSettingsService>(*progress);
+    settings->Initialize();
+    engine::Scene& extras = game.loop->CreateScene("Project extras");
+    engine::GameObject& loaderObject = extras.CreateObject("SceneLoader");
+    auto& view = extras.CreateObject("LoadingView", &loaderObject).AddComponent<Core::SceneLoaderView>();
+    loader = &loaderObject.AddComponent<Core::SceneLoader>();
+    loader->Construct(view, loading);
+    engine::GameObject& audioObject = extras.CreateObject("GlobalAudio");
+    audio = &audioObject.AddComponent<Core::GlobalAudioService>();
+    engine::GameObject& sounds = audioObject.CreateChild("Sounds");
+    for (auto [type, name] : {std::pair{Core::GlobalSoundType::LevelWin, "win"}, std::pair{Core::GlobalSoundType::LevelLose, "lose"}}) {
+      auto& sound = sounds.CreateChild(name).AddComponent<Core::GlobalSound>();
+      sound.SetType(type);
+      sound.SetVariants({engine::AudioClip::FromSamples(name, std::vector<float>(4800, 0.25f), 1, 48000)});
+    }
+    audio->SetEntryParents(&sounds.GetTransform(), &audioObject.CreateChild("Musics").GetTransform());
+    audio->ProvideSettings(*settings);
+    audio->Initialize();
+
+    app::DriverOptions options;
+    options.startScene = "Tarvix";
+    options.events = true;
+    game.driver = std::make_unique<app::Driver>(*game.loop, game.registry, options, game.events);
+    game.driver->SetProjectBindings([this](engine::Context& c) {
+      c.BindFromInstance(*loader);
+      c.BindFromInstance<Core::AudioService<Core::GlobalSoundType, Core::GlobalMusicType>>(*audio);
+    });
+    std::string error;
+    ASSERT_TRUE(game.driver->Prepare(error)) << error;
+    game.driver->StartScene("Tarvix");
+  }
+
+  // The event lines from `from` on: each event's name and values, without its frame.
+  std::vector<std::string> Events(std::size_t from = 0) const {
+    std::vector<std::string> out;
+    const std::vector<std::string> lines = game.EventLines();
+    for (std::size_t i = from; i < lines.size(); ++i) {
+      const nlohmann::json e = nlohmann::json::parse(lines[i]);
+      std::string text = e["event"].get<std::string>();
+      for (const auto& [key, value] : e.items()) {
+        if (key != "frame" && key != "event") text += " " + (value.is_string() ? value.get<std::string>() : value.dump());
+      }
+      out.push_back(text);
+    }
+    return out;
+  }
+  void Tap(const std::string& path) {
+    engine::GameObject* button = game.Scene().Find("GameUI/" + path);
+    ASSERT_NE(button, nullptr) << path;
+    const engine::Vec2 at = button->GetComponent<engine::RectTransform>()->ScreenRect().Center();
+    auto& events = game.loop->System<engine::EventSystem>();
+    events.PointerDown(at);
+    events.PointerUp(at);
+    game.loop->RunFrames(1);
+  }
+  bool Shown(const std::string& path) const { return game.Scene().Find("GameUI/" + path) != nullptr; }
+
+  // Declared before the game scene so that they outlive the services that use them.
+  std::unique_ptr<Core::SaveLoadService> save;
+  std::unique_ptr<Core::SessionProgressService> progress;
+  std::unique_ptr<Core::GameSettingsService> settings;
+  NoSceneLoading loading;
+  GameScene game;
+  Core::SceneLoader* loader = nullptr;
+  Core::GlobalAudioService* audio = nullptr;
+};
+
+TEST_F(EndToEnd, AWinPaysAndContinuesToTheNextLevelAndALossRestartsTheSameOne) {
+  EXPECT_EQ(Events(), (std::vector<std::string>{"scene_loaded Tarvix", "level_started 1"}));
+  EXPECT_TRUE(Shown("Tutorial")) << "level 1 has a tutorial";
+  Tap("Tutorial/CloseButton");
+  EXPECT_FALSE(Shown("Tutorial"));
+
+  // Win level 1.
+  auto& enemies = *game.Level().GetGameObject().GetComponentInChildren<tarvix_test::FakeEnemies>();
+  for (engine::Vec2 at : std::vector<engine::Vec2>(enemies.alive)) enemies.Strike(at);
+  game.loop->RunFrames(kEndDelayFrames);
+  const auto& rule = game.Find<Tarvix::TarvixProgressionRule>();
+  const int reward = rule.CoinsForWin;
+  ASSERT_GT(reward, 0);
+  EXPECT_EQ(Events(2), (std::vector<std::string>{"enemy_died 1", "enemy_died 0", "level_won",
+                                                 "coins " + std::to_string(reward), "screen_shown WinScreen"}));
+  EXPECT_EQ(Core::SaveLoadService().GameData->CoinsCount, reward) << "on disk while the screen is open";
+  EXPECT_FALSE(Shown("GameCanvas"));
+  EXPECT_EQ(game.Scene().Find("GameUI/WinScreen/Panel/Face/Reward/Amount")->GetComponent<engine::Text>()->text,
+            "+" + std::to_string(reward));
+
+  std::size_t mark = game.EventLines().size();
+  Tap("WinScreen/Panel/Face/ContinueButton");
+  game.loop->RunFrames(kCloseFrames);
+  // The continuation runs at the moment of hiding, before the screen is gone.
+  EXPECT_EQ(Events(mark), (std::vector<std::string>{"level_started 2", "screen_hidden WinScreen"}));
+  EXPECT_EQ(game.LevelName(), "F1");
+  EXPECT_TRUE(Shown("GameCanvas"));
+  EXPECT_TRUE(Shown("Tutorial")) << "level 2 has a tutorial too";
+  Tap("Tutorial/CloseButton");
+
+  // Lose level 2: two misses, the grace time, the hand-over.
+  mark = game.EventLines().size();
+  auto& character = *game.Level().GetGameObject().GetComponentInChildren<tarvix_test::FakeCharacter>();
+  character.Shoot({9, 9});
+  character.Shoot({9, 9});
+  game.loop->RunFrames(70 + kEndDelayFrames);
+  EXPECT_EQ(Events(mark), (std::vector<std::string>{"shot 1", "shot 0", "level_lost", "screen_shown LoseScreen"}));
+  EXPECT_EQ(game.Scene().Find("GameUI/LoseScreen/Panel/Face/Reward/Amount")->GetComponent<engine::Text>()->text, "+0");
+
+  mark = game.EventLines().size();
+  Tap("LoseScreen/Panel/Face/RestartButton");
+  game.loop->RunFrames(kCloseFrames);
+  EXPECT_EQ(Events(mark), (std::vector<std::string>{"level_started 2", "screen_hidden LoseScreen"}));
+  EXPECT_EQ(game.LevelName(), "F1");
+  EXPECT_TRUE(Shown("Tutorial")) << "a restart shows the tutorial again";
+  EXPECT_EQ(Core::SaveLoadService().GameData->CoinsCount, reward);
+  EXPECT_EQ(Core::SaveLoadService().GameData->TarvixData->LevelsCompleted, 1);
+}
+
+}  // namespace
