@@ -5,6 +5,7 @@
 #include "engine/render/font_cache.h"
 #include "engine/render/geometry.h"
 #include "engine/render/mesh.h"
+#include "engine/render/soft_raster.h"
 #include "engine/render/sprite.h"
 
 #include <SDL.h>
@@ -68,7 +69,7 @@ struct SpriteKeyHash {
 // sprite whose address is reused by another never shows the old picture.
 struct SpriteEntry {
   CachedPicture picture;
-  std::vector<std::uint32_t> pixels;  // the picture in RGBA8, for the headless blitter
+  std::vector<std::uint32_t> pixels;  // headless only: the picture premultiplied, for the image's own rasteriser
   std::string name;
   std::size_t shapeCount = 0;
   Vec2 size{0, 0};
@@ -153,6 +154,7 @@ class SdlRenderer : public Renderer {
   const Affine2D& GetTransform() const override { return transform_; }
 
   void SetClip(std::optional<Rect> r) override {
+    clip_ = {0, 0, size_.x, size_.y};
     if (!r) {
       SDL_RenderSetClipRect(renderer_, nullptr);
       return;
@@ -162,6 +164,12 @@ class SdlRenderer : public Renderer {
     SDL_Rect rect{x0, size_.y - y1, std::max(0, x1 - x0), std::max(0, y1 - y0)};
     if (rect.w == 0 || rect.h == 0) rect = {-1, -1, 1, 1};  // nothing visible
     SDL_RenderSetClipRect(renderer_, &rect);
+    SDL_Rect visible;
+    if (SDL_IntersectRect(&rect, &clip_, &visible) == SDL_TRUE) {
+      clip_ = visible;
+    } else {
+      clip_ = {0, 0, 0, 0};
+    }
   }
 
   void DrawTriangles(std::span<const Vertex> vertices, std::span<const std::uint32_t> indices,
@@ -178,6 +186,10 @@ class SdlRenderer : public Renderer {
         return;
       }
       sdlIndices_[i] = static_cast<int>(indices[i]);
+    }
+    if (texture == nullptr && surface_ != nullptr) {
+      SoftTriangles(vertices, nullptr);
+      return;
     }
     Submit(vertices, texture != nullptr ? static_cast<const SdlTexture*>(texture)->Native() : nullptr);
   }
@@ -200,7 +212,7 @@ class SdlRenderer : public Renderer {
                        static_cast<int>(std::ceil(b.sprite->size.y * pixelsPerUnit))};
         const SpriteEntry* e = SpritePicture(*b.sprite, px);
         if (e == nullptr) continue;
-        DrawTrianglesNative(mesh.vertices, idx, e->picture.texture);
+        DrawTrianglesNative(mesh.vertices, idx, *e);
       } else if (b.texture) {
         DrawTriangles(mesh.vertices, idx, b.texture.get());
       } else {
@@ -224,7 +236,7 @@ class SdlRenderer : public Renderer {
     const Vec2i px{static_cast<int>(std::lround(Len(p1 - p0))), static_cast<int>(std::lround(Len(p3 - p0)))};
     if (px.x < 1 && px.y < 1) return;
     const SpriteEntry* e = SpritePicture(sprite, px);
-    if (e != nullptr) QuadNative(e->picture.texture, p0, p1, p3, tint, {0, 0, 1, 1}, &e->pixels);
+    if (e != nullptr) QuadNative(e->picture.texture, p0, p1, p3, tint, {0, 0, 1, 1}, e);
   }
 
   void DrawTextureQuad(const Texture& texture, Vec2 bl, Vec2 br, Vec2 tl, Color tint, Rect uv) override {
@@ -233,10 +245,11 @@ class SdlRenderer : public Renderer {
 
   void DrawPolyline(std::span<const Vec2> points, float width, Color color, bool closed) override {
     // SDL's software renderer tests every pixel of a triangle's bounding
-    // box, so a long thin diagonal costs its whole square: cut segments into
-    // pieces of about 16 pixels, whose boxes stay small.
+    // box, so a long thin diagonal costs its whole square: in a window, cut
+    // segments into pieces of about 16 pixels, whose boxes stay small. The
+    // headless image fills only covered spans and needs no cutting.
     const float scale = std::sqrt(std::abs(toSdl_.a * toSdl_.d - toSdl_.b * toSdl_.c));
-    const float piece = scale > 0 ? std::max(16.0f, width * scale) / scale : 0;
+    const float piece = scale > 0 && surface_ == nullptr ? std::max(16.0f, width * scale) / scale : 0;
     pieces_.clear();
     for (std::size_t i = 0; i < points.size(); ++i) {
       pieces_.push_back(points[i]);
@@ -375,7 +388,8 @@ class SdlRenderer : public Renderer {
                        sdlIndices_.data(), static_cast<int>(sdlIndices_.size()));
   }
 
-  void DrawTrianglesNative(std::span<const Vertex> vertices, std::span<const std::uint32_t> indices, SDL_Texture* t) {
+  void DrawTrianglesNative(std::span<const Vertex> vertices, std::span<const std::uint32_t> indices,
+                           const SpriteEntry& picture) {
     sdlIndices_.resize(indices.size());
     for (std::size_t i = 0; i < indices.size(); ++i) {
       if (indices[i] >= vertices.size()) {
@@ -384,18 +398,47 @@ class SdlRenderer : public Renderer {
       }
       sdlIndices_[i] = static_cast<int>(indices[i]);
     }
-    Submit(vertices, t);
+    if (surface_ != nullptr) {
+      SoftTriangles(vertices, &picture);
+      return;
+    }
+    Submit(vertices, picture.picture.texture);
+  }
+
+  // The headless image as the soft rasteriser's target. SDL's queued drawing
+  // is flushed first, so that what was drawn earlier stays underneath.
+  soft::Target Image() {
+    SDL_RenderFlush(renderer_);
+    return {static_cast<std::uint32_t*>(surface_->pixels), surface_->pitch / 4, clip_.x, clip_.y, clip_.x + clip_.w,
+            clip_.y + clip_.h};
+  }
+
+  static soft::Picture PictureOf(const SpriteEntry& e) {
+    return {e.pixels.data(), e.picture.size.x, e.picture.size.y};
+  }
+
+  // Triangles of sdlIndices_ into the headless image, plain or over a sprite's picture.
+  void SoftTriangles(std::span<const Vertex> vertices, const SpriteEntry* picture) {
+    softPoints_.resize(vertices.size());
+    for (std::size_t i = 0; i < vertices.size(); ++i) {
+      const Vec2 p = Sdl(vertices[i].position);
+      const Color& c = vertices[i].color;
+      softPoints_[i] = {p.x, p.y, c.r, c.g, c.b, c.a, vertices[i].uv.x, vertices[i].uv.y};
+    }
+    const soft::Picture pic = picture != nullptr ? PictureOf(*picture) : soft::Picture{};
+    soft::FillTriangles(Image(), softPoints_, sdlIndices_, picture != nullptr ? &pic : nullptr);
   }
 
   // A textured parallelogram in SDL pixels: p0 the picture's bottom left, p1
   // its bottom right, p3 its top left.
   void QuadNative(SDL_Texture* t, Vec2 p0, Vec2 p1, Vec2 p3, Color tint, Rect uv,
-                  const std::vector<std::uint32_t>* cpuPixels = nullptr) {
+                  const SpriteEntry* sprite = nullptr) {
     const SDL_Color c = ToSdl(tint);
     if (c.a == 0) return;
     const Vec2 u = p1 - p0, v = p3 - p0;
     const float lu = Len(u), lv = Len(v);
     if (lu < 1e-4f || lv < 1e-4f) return;
+    const bool soft = surface_ != nullptr && sprite != nullptr;
     // An upright, unmirrored picture drawn at its own size (the common case:
     // sprites are rasterised at the size they are drawn) is a plain blit,
     // which SDL's software renderer does far faster than it fills triangles.
@@ -412,8 +455,10 @@ class SdlRenderer : public Renderer {
       const int h = std::abs(lv - static_cast<float>(src.h)) < 1 ? src.h : static_cast<int>(std::lround(lv));
       const SDL_Rect dst{static_cast<int>(std::lround(p3.x + lu * 0.5f - static_cast<float>(w) * 0.5f)),
                          static_cast<int>(std::lround(p3.y + lv * 0.5f - static_cast<float>(h) * 0.5f)), w, h};
-      if (surface_ != nullptr && cpuPixels != nullptr && w == src.w && h == src.h) {
-        BlitIntoImage(*cpuPixels, tw, src, dst, c);
+      if (soft && w == src.w && h == src.h) {
+        const std::uint32_t tintBytes = static_cast<std::uint32_t>(c.r) | (static_cast<std::uint32_t>(c.g) << 8) |
+                                        (static_cast<std::uint32_t>(c.b) << 16) | (static_cast<std::uint32_t>(c.a) << 24);
+        soft::Blit(Image(), PictureOf(*sprite), src.x, src.y, dst.x, dst.y, w, h, tintBytes);
         return;
       }
       SDL_SetTextureColorMod(t, c.r, c.g, c.b);
@@ -425,55 +470,19 @@ class SdlRenderer : public Renderer {
     const Vec2 p2 = p1 + v;
     const SDL_FPoint uv0{uv.x, uv.y + uv.height}, uv1{uv.x + uv.width, uv.y + uv.height}, uv2{uv.x + uv.width, uv.y},
         uv3{uv.x, uv.y};
+    if (soft) {
+      const soft::Point corners[4] = {{p0.x, p0.y, tint.r, tint.g, tint.b, tint.a, uv0.x, uv0.y},
+                                      {p1.x, p1.y, tint.r, tint.g, tint.b, tint.a, uv1.x, uv1.y},
+                                      {p2.x, p2.y, tint.r, tint.g, tint.b, tint.a, uv2.x, uv2.y},
+                                      {p3.x, p3.y, tint.r, tint.g, tint.b, tint.a, uv3.x, uv3.y}};
+      const int quad[6] = {0, 1, 2, 0, 2, 3};
+      const soft::Picture pic = PictureOf(*sprite);
+      soft::FillTriangles(Image(), corners, quad, &pic);
+      return;
+    }
     const SDL_Vertex verts[4] = {{{p0.x, p0.y}, c, uv0}, {{p1.x, p1.y}, c, uv1}, {{p2.x, p2.y}, c, uv2}, {{p3.x, p3.y}, c, uv3}};
     const int idx[6] = {0, 1, 2, 0, 2, 3};
     SDL_RenderGeometry(renderer_, t, verts, 4, idx, 6);
-  }
-
-  // The headless image's own alpha blit of an unscaled picture: the same
-  // blend as SDL's, in a loop the compiler vectorises, several times faster
-  // than SDL's generic software blitter. Queued SDL drawing is flushed first
-  // so the order of drawing holds.
-  void BlitIntoImage(const std::vector<std::uint32_t>& pixels, int pitch, SDL_Rect src, SDL_Rect dst, SDL_Color c) {
-    SDL_RenderFlush(renderer_);
-    SDL_Rect clip{0, 0, surface_->w, surface_->h};
-    if (SDL_RenderIsClipEnabled(renderer_) == SDL_TRUE) {
-      SDL_Rect r;
-      SDL_RenderGetClipRect(renderer_, &r);
-      if (!SDL_IntersectRect(&clip, &r, &clip)) return;
-    }
-    SDL_Rect visible;
-    if (!SDL_IntersectRect(&dst, &clip, &visible)) return;
-    const int sx0 = src.x + (visible.x - dst.x), sy0 = src.y + (visible.y - dst.y);
-    const std::uint32_t tr = c.r, tg = c.g, tb = c.b, ta = c.a;
-    const bool tinted = (tr & tg & tb & ta) != 255;
-    auto div255 = [](std::uint32_t x) { return (x + 1 + (x >> 8)) >> 8; };
-    SDL_LockSurface(surface_);
-    for (int y = 0; y < visible.h; ++y) {
-      const std::uint32_t* in = pixels.data() + static_cast<std::ptrdiff_t>(sy0 + y) * pitch + sx0;
-      auto* out = reinterpret_cast<std::uint32_t*>(static_cast<Uint8*>(surface_->pixels) +
-                                                   static_cast<std::ptrdiff_t>(visible.y + y) * surface_->pitch) +
-                  visible.x;
-      for (int x = 0; x < visible.w; ++x) {
-        const std::uint32_t s = in[x];
-        std::uint32_t sa = s >> 24;
-        if (tinted) sa = div255(sa * ta);
-        if (sa == 0) continue;  // most of a round sprite's corners
-        std::uint32_t sr = s & 0xff, sg = (s >> 8) & 0xff, sb = (s >> 16) & 0xff;
-        if (tinted) sr = div255(sr * tr), sg = div255(sg * tg), sb = div255(sb * tb);
-        if (sa == 255) {
-          out[x] = sr | (sg << 8) | (sb << 16) | 0xff000000u;
-          continue;
-        }
-        const std::uint32_t d = out[x], ia = 255 - sa;
-        const std::uint32_t r = div255(sr * sa + (d & 0xff) * ia);
-        const std::uint32_t g = div255(sg * sa + ((d >> 8) & 0xff) * ia);
-        const std::uint32_t b = div255(sb * sa + ((d >> 16) & 0xff) * ia);
-        const std::uint32_t a = sa + div255((d >> 24) * ia);
-        out[x] = r | (g << 8) | (b << 16) | (a << 24);
-      }
-    }
-    SDL_UnlockSurface(surface_);
   }
 
   // The sprite rasterised at w x h pixels (cached).
@@ -500,14 +509,18 @@ class SdlRenderer : public Renderer {
     return &it->second;
   }
 
-  SDL_Texture* RasteriseSprite(const Sprite& sprite, Vec2i px, std::vector<std::uint32_t>& out) {
+  // The sprite's shapes drawn by SDL's software renderer at ss x ss samples
+  // a pixel onto a clear picture (which leaves colour premultiplied), then
+  // each block averaged. The texture gets the straight colours;
+  // `premultiplied` keeps the other form for the headless image.
+  SDL_Texture* RasteriseSprite(const Sprite& sprite, Vec2i px, std::vector<std::uint32_t>& premultiplied) {
     const int ss = std::max(1, std::min(kSupersample, kMaxTextureSide / std::max(px.x, px.y)));
     const int bw = px.x * ss, bh = px.y * ss;
-    SDL_Surface* big = SDL_CreateRGBSurfaceWithFormat(0, bw, bh, 32, SDL_PIXELFORMAT_RGBA32);
-    if (big == nullptr) return nullptr;
-    SDL_Renderer* sw = SDL_CreateSoftwareRenderer(big);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, bw, bh, 32, SDL_PIXELFORMAT_RGBA32);
+    if (surface == nullptr) return nullptr;
+    SDL_Renderer* sw = SDL_CreateSoftwareRenderer(surface);
     if (sw == nullptr) {
-      SDL_FreeSurface(big);
+      SDL_FreeSurface(surface);
       return nullptr;
     }
     SDL_SetRenderDrawColor(sw, 0, 0, 0, 0);
@@ -515,7 +528,7 @@ class SdlRenderer : public Renderer {
     std::vector<Vertex> verts;
     std::vector<std::uint32_t> idx;
     TessellateSprite(sprite, verts, idx);
-    // Sprite units (pivot at the origin, y up) -> the picture's pixels (y down).
+    // Sprite units (pivot at the origin, y up) -> the picture's samples (y down).
     const Rect b = sprite.Bounds();
     const float sx = static_cast<float>(bw) / b.width, sy = static_cast<float>(bh) / b.height;
     std::vector<SDL_Vertex> sv(verts.size());
@@ -530,39 +543,48 @@ class SdlRenderer : public Renderer {
     }
     SDL_RenderPresent(sw);
     SDL_DestroyRenderer(sw);
+    SDL_LockSurface(surface);
+    std::vector<std::uint32_t> big(static_cast<std::size_t>(bw) * static_cast<std::size_t>(bh));
+    for (int y = 0; y < bh; ++y) {
+      std::memcpy(big.data() + static_cast<std::ptrdiff_t>(y) * bw,
+                  static_cast<const Uint8*>(surface->pixels) + static_cast<std::ptrdiff_t>(y) * surface->pitch,
+                  static_cast<std::size_t>(bw) * 4);
+    }
+    SDL_UnlockSurface(surface);
+    SDL_FreeSurface(surface);
 
-    // Average each ss x ss block. Blending onto a clear picture leaves colour
-    // premultiplied by alpha, so average that way and divide back out; edges
-    // then keep their true colour instead of darkening.
-    out.assign(static_cast<std::size_t>(px.x) * static_cast<std::size_t>(px.y), 0);
-    SDL_LockSurface(big);
-    const auto* src = static_cast<const Uint8*>(big->pixels);
+    // Averaging premultiplied samples and dividing the alpha back out keeps
+    // edges their true colour instead of darkening them.
+    const std::size_t count = static_cast<std::size_t>(px.x) * static_cast<std::size_t>(px.y);
+    std::vector<std::uint32_t> straight(count, 0);
+    premultiplied.assign(count, 0);
+    const unsigned n = static_cast<unsigned>(ss * ss);
     for (int y = 0; y < px.y; ++y) {
       for (int x = 0; x < px.x; ++x) {
         unsigned sum[4] = {0, 0, 0, 0};
         for (int j = 0; j < ss; ++j) {
-          const Uint8* row = src + static_cast<std::ptrdiff_t>(y * ss + j) * big->pitch + static_cast<std::ptrdiff_t>(x * ss) * 4;
+          const std::uint32_t* row = big.data() + static_cast<std::ptrdiff_t>(y * ss + j) * bw + x * ss;
           for (int i = 0; i < ss; ++i) {
-            for (int k = 0; k < 4; ++k) sum[k] += row[i * 4 + k];
+            for (int k = 0; k < 4; ++k) sum[k] += (row[i] >> (8 * k)) & 0xff;
           }
         }
-        const unsigned n = static_cast<unsigned>(ss * ss);
-        const unsigned a = sum[3] / n;
-        std::uint32_t r = 0, g = 0, bl = 0;
+        std::uint32_t p = 0, q = 0;
+        // No channel above its alpha, which the blends rely on (SDL's rounding may leave one a step over).
+        const unsigned alpha = sum[3] / n;
+        for (int k = 0; k < 3; ++k) p |= std::min(alpha, sum[k] / n) << (8 * k);
+        p |= alpha << 24;
         if (sum[3] > 0) {
-          r = std::min(255u, sum[0] * 255u / sum[3]);
-          g = std::min(255u, sum[1] * 255u / sum[3]);
-          bl = std::min(255u, sum[2] * 255u / sum[3]);
+          for (int k = 0; k < 3; ++k) q |= std::min(255u, sum[k] * 255u / sum[3]) << (8 * k);
+          q |= p & 0xff000000u;
         }
-        out[static_cast<std::size_t>(y) * static_cast<std::size_t>(px.x) + static_cast<std::size_t>(x)] =
-            r | (g << 8) | (bl << 16) | (a << 24);
+        const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(px.x) + static_cast<std::size_t>(x);
+        premultiplied[at] = p;
+        straight[at] = q;
       }
     }
-    SDL_UnlockSurface(big);
-    SDL_FreeSurface(big);
     SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, px.x, px.y);
     if (t == nullptr) return nullptr;
-    SDL_UpdateTexture(t, nullptr, out.data(), px.x * 4);
+    SDL_UpdateTexture(t, nullptr, straight.data(), px.x * 4);
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
     return t;
@@ -633,6 +655,8 @@ class SdlRenderer : public Renderer {
   std::uint64_t frameNumber_ = 0;
   std::vector<SDL_Vertex> sdlVertices_;
   std::vector<int> sdlIndices_;
+  std::vector<soft::Point> softPoints_;
+  SDL_Rect clip_{0, 0, 1, 1};  // SDL pixels; what the headless rasteriser may touch
   geometry::TriangleList scratch_;
   std::vector<Vec2> pieces_;
   std::unordered_map<SpriteKey, SpriteEntry, SpriteKeyHash> sprites_;
