@@ -1,0 +1,224 @@
+#include "game/enemies/enemies.h"
+
+#include "core/physics/ragdoll_service.h"
+#include "core/runtime/game_factory.h"
+#include "engine/core/log.h"
+#include "engine/data/loader.h"
+#include "engine/data/registry.h"
+#include "engine/physics/physics_world.h"
+#include "engine/scene/game_object.h"
+#include "engine/scene/layers.h"
+#include "engine/time/routine.h"
+#include "game/level/game_signals.h"
+#include "game/level/level_service.h"
+#include "game/level/points.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Tarvix {
+
+using Core::Yarnim::Scripts::Physics::RagdollService;
+
+std::string_view DeathCauseName(DeathCause cause) {
+  switch (cause) {
+    case DeathCause::Bullet: return "bullet";
+    case DeathCause::Explosion: return "explosion";
+    case DeathCause::Impact: return "impact";
+    case DeathCause::Plank: return "plank";
+    case DeathCause::Unknown: break;
+  }
+  return "";
+}
+
+std::string_view EnemyTypeName(EnemyType type) {
+  switch (type) {
+    case EnemyType::Red: return "Red";
+    case EnemyType::Green: return "Green";
+  }
+  return "(unknown)";
+}
+
+unsigned LayerMaskOf(const std::vector<std::string>& layerNames) {
+  unsigned mask = 0;
+  for (const std::string& name : layerNames) {
+    const int layer = engine::Layers::NameToLayer(name);
+    if (layer >= 0) mask |= 1u << layer;
+  }
+  return mask;
+}
+
+// --- GroundedService -------------------------------------------------------
+
+void GroundedService::Describe(engine::TypeBuilder<GroundedService>& t) {
+  t.Field("_mask", &GroundedService::_mask)
+      .Field("_raycastOrigin", &GroundedService::_raycastOrigin)
+      .Field("_direction", &GroundedService::_direction);
+}
+
+bool GroundedService::IsGrounded() {
+  const engine::Transform& origin = _raycastOrigin ? *_raycastOrigin : GetTransform();
+  const engine::Vec3 at = origin.Position();
+  const float distance = std::hypot(_direction.x, _direction.y);
+  const engine::Vec2 direction = distance > 0 ? engine::Vec2{_direction.x / distance, _direction.y / distance}
+                                              : engine::Vec2{0, 0};
+  auto& world = GetLoop().System<engine::PhysicsWorld>();
+  // A zero direction still reports what the box starts inside (at distance 0).
+  return world.BoxCast({at.x, at.y}, {1.0f, 1.0f}, 0.0f, direction, _hits, distance, LayerMaskOf(_mask)) > 0;
+}
+
+// --- RagdollEnemy ----------------------------------------------------------
+
+void RagdollEnemy::Describe(engine::TypeBuilder<RagdollEnemy>& t) {
+  t.Field("_bulletDurabilityDecrease", &RagdollEnemy::_bulletDurabilityDecrease)
+      .Field("_ragdoll", &RagdollEnemy::_ragdoll)
+      .Field("_grounded", &RagdollEnemy::_grounded);
+}
+
+RagdollService* RagdollEnemy::Ragdoll() const { return _ragdoll.Get(); }
+
+void RagdollEnemy::Initialize() {
+  if (_ragdoll) {
+    _ragdoll->Initialize();
+  } else {
+    engine::log::Error("RagdollEnemy '{}' has no ragdoll switch: its body is never released", GetGameObject().Path());
+  }
+  for (IEnemyService* service : GetGameObject().GetComponentsInChildren<IEnemyService>()) service->Initialize(*this);
+  StartRoutine(CheckGrounded());
+}
+
+void RagdollEnemy::SetPosition(engine::Vec3 position) { GetTransform().SetPosition(position); }
+
+void RagdollEnemy::Construct(EnemiesService& enemiesService) { _enemiesService = &enemiesService; }
+
+void RagdollEnemy::DelayHit(float delay, engine::Vec2 velocity) { StartRoutine(Delay(delay, velocity)); }
+
+engine::Routine RagdollEnemy::Delay(float delay, engine::Vec2 velocity) {
+  co_await engine::Wait(delay);
+  Launch(velocity, DeathCause::Explosion);
+}
+
+engine::Routine RagdollEnemy::CheckGrounded() {
+  // The first probe runs after the spawn has placed the enemy.
+  co_await engine::EndOfFrame();
+  // Without a probe the enemy simply stands until it is killed.
+  if (!_grounded) co_return;
+  while (!_isDead && _grounded && _grounded->IsGrounded()) co_await engine::NextFrame();
+  if (_ragdoll) _ragdoll->SetPhysical(true);
+  if (!_isDead && _enemiesService) _enemiesService->EnemyFell(*this);
+}
+
+void RagdollEnemy::Launch(engine::Vec2 /*launchVelocity*/, DeathCause cause) {
+  if (_isDead) return;
+  // The level may be completed here, before the body goes limp.
+  if (_enemiesService) _enemiesService->EnemyDied(*this, cause);
+  if (_ragdoll) _ragdoll->SetPhysical(true);
+  _isDead = true;
+}
+
+// --- EnemiesService --------------------------------------------------------
+
+void EnemiesService::Variant::Describe(engine::TypeBuilder<Variant>& t) {
+  t.Field("Type", &Variant::Type).Field("LeftSided", &Variant::LeftSided).Field("RightSided", &Variant::RightSided);
+}
+
+void EnemiesService::Describe(engine::TypeBuilder<EnemiesService>& t) {
+  t.Field("_enemiesList", &EnemiesService::_enemiesList).Construct(&EnemiesService::Construct);
+}
+
+void EnemiesService::Construct(Core::GameFactory& gameFactory) { _gameFactory = &gameFactory; }
+
+void EnemiesService::Initialize() {
+  _points.clear();
+  for (EnemyPoint* point : GetGameObject().GetComponentsInChildren<EnemyPoint>(true)) _points.emplace_back(point);
+  _enemies.clear();
+}
+
+const EnemiesService::Variant* EnemiesService::FindVariant(EnemyType type) const {
+  const Variant* found = nullptr;
+  for (const Variant& v : _enemiesList) {
+    if (v.Type == type) found = &v;  // the last match counts
+  }
+  return found;
+}
+
+void EnemiesService::ConstructOld(LevelService& levelService) {
+  _levelService = &levelService;
+  const auto* character = dynamic_cast<const engine::Component*>(levelService.GetCharacter());
+  if (character == nullptr) {
+    engine::log::Warning("EnemiesService '{}': the level has no character; enemies face as if it stood at x = 0",
+                         GetGameObject().Path());
+  }
+  const float characterX = character != nullptr ? character->GetTransform().Position().x : 0.0f;
+  if (!_gameFactory) {
+    engine::log::Error("EnemiesService '{}' was never injected with a GameFactory: no enemy spawns",
+                       GetGameObject().Path());
+    return;
+  }
+  for (const engine::Ref<EnemyPoint>& pointRef : _points) {
+    EnemyPoint* point = pointRef.Get();
+    if (point == nullptr) continue;
+    const Variant* variant = FindVariant(point->GetEnemyType());
+    const engine::Vec3 at = point->GetPosition();
+    const engine::Ref<RagdollEnemy>& templ =
+        variant == nullptr ? engine::Ref<RagdollEnemy>() : (at.x < characterX ? variant->RightSided : variant->LeftSided);
+    if (!templ) {
+      engine::log::Error("EnemiesService '{}': enemy point '{}' of type {} has no {} template; no enemy spawns there",
+                         GetGameObject().Path(), point->GetGameObject().Path(),
+                         EnemyTypeName(point->GetEnemyType()), at.x < characterX ? "right-sided" : "left-sided");
+      continue;
+    }
+    RagdollEnemy& enemy = _gameFactory->Create(*templ, &GetGameObject());
+    enemy.Initialize();  // its first footing probe waits for the end of the frame
+    enemy.SetPosition(at);
+    enemy.Construct(*this);
+    _enemies.emplace_back(&enemy);
+  }
+}
+
+void EnemiesService::EnemyDied(RagdollEnemy& enemy, DeathCause cause) {
+  auto it = std::find_if(_enemies.begin(), _enemies.end(), [&](const auto& e) { return e.Get() == &enemy; });
+  if (it == _enemies.end()) return;  // not one of ours, or reported already
+  _enemies.erase(it);
+  // Stale references (enemies destroyed with their objects) are not alive either.
+  std::erase_if(_enemies, [](const auto& e) { return !e; });
+  if (LevelService* level = _levelService.Get()) {
+    if (GameSignals* signals = level->Signals()) {
+      signals->EnemyDiedOf(static_cast<std::int32_t>(_enemies.size()), std::string(DeathCauseName(cause)));
+    }
+    if (_enemies.empty()) level->CompleteLevel();
+  }
+}
+
+void EnemiesService::EnemyFell(RagdollEnemy&) {
+  if (LevelService* level = _levelService.Get()) {
+    if (GameSignals* signals = level->Signals()) signals->EnemyFell();
+  }
+}
+
+// --- Content check ---------------------------------------------------------
+
+void CheckEnemyPoints(const engine::GameObject& root, std::string_view file) {
+  for (const EnemiesService* service : root.GetComponentsInChildren<EnemiesService>(true)) {
+    for (const EnemyPoint* point : service->GetGameObject().GetComponentsInChildren<EnemyPoint>(true)) {
+      const EnemyType type = point->GetEnemyType();
+      const EnemiesService::Variant* variant = nullptr;
+      for (const EnemiesService::Variant& v : service->Variants()) {
+        if (v.Type == type) variant = &v;  // the last match counts, as when spawning
+      }
+      std::string problem;
+      if (variant == nullptr) {
+        problem = "has no variant";
+      } else if (!variant->LeftSided || !variant->RightSided) {
+        problem = "has a variant without both its left-sided and right-sided templates";
+      }
+      if (!problem.empty()) {
+        throw engine::ContentError(std::string(file), point->GetGameObject().Path(),
+                                   "enemy point of type " + std::string(EnemyTypeName(type)) + " " + problem +
+                                       " in the EnemiesService on '" + service->GetGameObject().Path() + "'");
+      }
+    }
+  }
+}
+
+}  // namespace Tarvix

@@ -1,0 +1,173 @@
+#pragma once
+// Enemies of a level: the service that spawns them at the level's enemy
+// points, the ragdoll enemy itself and its footing probe.
+//
+// Who owns what: the level template owns the EnemiesService and its enemy
+// points; the service creates one enemy per point (through GameFactory) as a
+// child of its own node, so the enemies are scene objects that die with the
+// level. The service's `_enemies` list holds weak references to the living
+// ones only, in spawn order. An enemy owns its body parts (its children),
+// holds its RagdollService and GroundedService by weak reference, and refers
+// back to its service.
+//
+// An enemy is Standing (parts kinematic, posed by its animator) until it
+// loses its footing, when it becomes Falling (parts dynamic, animator off,
+// still alive and counted), or until anything lethal reaches Launch, when it
+// becomes Dead (removed from the count) for good. The death that empties the
+// list completes the level in the same call, in the frame of the lethal hit.
+//
+// Lifecycle: EnemiesService: Construct (injected), Initialize (collects the
+// points), ConstructOld (spawns). RagdollEnemy: created by the service, then
+// Initialize, SetPosition, back-reference set. Main thread only.
+
+#include "core/persistence/initializable.h"
+#include "engine/core/math.h"
+#include "engine/physics/types.h"
+#include "engine/scene/component.h"
+#include "engine/scene/ref.h"
+#include "game/combat/hittable.h"
+#include "game/level/level_collaborators.h"
+#include "game/level/level_types.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+class GameObject;
+class Transform;
+template <class T>
+class TypeBuilder;
+}  // namespace engine
+namespace Core {
+class GameFactory;
+}
+namespace Core::Yarnim::Scripts::Physics {
+class RagdollService;
+}
+
+namespace Tarvix {
+
+class EnemiesService;
+class EnemyPoint;
+class RagdollEnemy;
+
+// What killed an enemy, for the game's signals ("enemy_died" with its cause).
+enum class DeathCause : std::int32_t { Unknown = 0, Bullet = 1, Explosion = 2, Impact = 3, Plank = 4 };
+// "bullet", "explosion", "impact", "plank"; "" for Unknown.
+std::string_view DeathCauseName(DeathCause cause);
+
+// "Red", "Green".
+std::string_view EnemyTypeName(EnemyType type);
+
+// A layer mask as authored: layer names. Unknown names add nothing (they are
+// logged once per call site by the user of the mask).
+unsigned LayerMaskOf(const std::vector<std::string>& layerNames);
+
+// Components inside an enemy template that need their enemy; the enemy calls
+// Initialize once from its own Initialize.
+class IEnemyService {
+ public:
+  virtual ~IEnemyService() = default;
+  virtual void Initialize(RagdollEnemy& facade) = 0;
+};
+
+// The footing probe: a 1 x 1 m box swept from `_raycastOrigin` along
+// `_direction` (its length is the distance) against the ground layers.
+class GroundedService final : public engine::Component {
+ public:
+  static constexpr int _hitsCount = 10;
+  static void Describe(engine::TypeBuilder<GroundedService>& t);
+
+  // True while ground lies under the probe (also ground the box starts inside).
+  bool IsGrounded();
+
+ private:
+  std::vector<std::string> _mask;                   // layers that count as ground
+  engine::Ref<engine::Transform> _raycastOrigin;    // where the probe starts; empty: this object
+  engine::Vec2 _direction{0.0f, -0.3f};             // metres: direction and length of the sweep
+  std::array<engine::RaycastHit2D, _hitsCount> _hits{};  // reused by every probe
+};
+
+class RagdollEnemy final : public engine::Component, public Core::IInitializable, public IHittable {
+ public:
+  static void Describe(engine::TypeBuilder<RagdollEnemy>& t);
+
+  // The body takes its default state (animated), every IEnemyService inside
+  // is initialised, and the footing probe starts.
+  void Initialize() override;
+  void SetPosition(engine::Vec3 position);
+  void Construct(EnemiesService& enemiesService);
+
+  int DurabilityDecreaseCount() const override { return _bulletDurabilityDecrease; }
+  bool IsRicocheting() const override { return false; }  // bullets fly on through enemies
+  // Any hit kills: a direct strike (a bullet, or an object flying like one).
+  void GetHit(engine::Vec2 velocity) override { Launch(velocity, DeathCause::Bullet); }
+  // Kills after `delay` scaled seconds (an explosion's strike).
+  void DelayHit(float delay, engine::Vec2 velocity) override;
+  // The single death: reported to the service (which may complete the level),
+  // then the body goes limp. Later calls do nothing. The velocity is not
+  // applied: motion after death comes from the physics alone. Strikers that
+  // know what they are (a breaking plank) pass their cause.
+  void Launch(engine::Vec2 launchVelocity, DeathCause cause = DeathCause::Unknown);
+
+  bool IsDead() const { return _isDead; }
+  Core::Yarnim::Scripts::Physics::RagdollService* Ragdoll() const;
+
+ private:
+  engine::Routine CheckGrounded();
+  engine::Routine Delay(float delay, engine::Vec2 velocity);
+
+  std::int32_t _bulletDurabilityDecrease = 1;  // bullet hit budget one strike uses up
+  engine::Ref<Core::Yarnim::Scripts::Physics::RagdollService> _ragdoll;
+  engine::Ref<GroundedService> _grounded;
+  engine::Ref<EnemiesService> _enemiesService;
+  bool _isDead = false;
+};
+
+class EnemiesService final : public engine::Component, public Core::IInitializable, public IEnemiesService {
+ public:
+  // One variant per enemy type: the two mirror-image templates that face the character.
+  struct Variant {
+    EnemyType Type = EnemyType::Red;
+    engine::Ref<RagdollEnemy> LeftSided;   // enemies to the right of the character, or level with it
+    engine::Ref<RagdollEnemy> RightSided;  // enemies to the left of the character
+    static void Describe(engine::TypeBuilder<Variant>& t);
+  };
+
+  static void Describe(engine::TypeBuilder<EnemiesService>& t);
+
+  void Construct(Core::GameFactory& gameFactory);
+  // Collects every enemy point under this node (inactive ones too), depth first.
+  void Initialize() override;
+  // Keeps the level and spawns one enemy per point, facing the character. A
+  // point whose type has no variant is logged at error level and skipped.
+  void ConstructOld(LevelService& levelService) override;
+  void EnemyDied(RagdollEnemy& enemy, DeathCause cause = DeathCause::Unknown);
+  // An enemy lost its footing and fell (alive): announced to the game's signals.
+  void EnemyFell(RagdollEnemy& enemy);
+  void Lose() {}  // nothing happens to enemies when a level is lost
+
+  std::size_t AliveCount() const { return _enemies.size(); }
+  const std::vector<engine::Ref<RagdollEnemy>>& Enemies() const { return _enemies; }
+  const std::vector<Variant>& Variants() const { return _enemiesList; }
+  const std::vector<engine::Ref<EnemyPoint>>& Points() const { return _points; }
+
+ private:
+  const Variant* FindVariant(EnemyType type) const;
+
+  std::vector<Variant> _enemiesList;
+  engine::Ref<LevelService> _levelService;
+  engine::Ref<Core::GameFactory> _gameFactory;
+  std::vector<engine::Ref<EnemyPoint>> _points;
+  std::vector<engine::Ref<RagdollEnemy>> _enemies;
+};
+
+// Content check of one tree (a level file's root, or a scene's root): every
+// enemy point under an EnemiesService must have a variant of its type.
+// Throws engine::ContentError naming `file` and the point's object path.
+void CheckEnemyPoints(const engine::GameObject& root, std::string_view file);
+
+}  // namespace Tarvix
