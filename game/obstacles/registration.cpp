@@ -1,0 +1,24 @@
+#include "game/obstacles/registration.h"
+
+#include "engine/data/registry.h"
+#include "game/obstacles/obstacles.h"
+
+namespace Tarvix {
+
+void RegisterObstacleComponents(engine::Registry& r) {
+  r.Enum<ExplosiveType>("ExplosiveType", {{"Barrel", ExplosiveType::Barrel},
+                                          {"Dynamite", ExplosiveType::Dynamite},
+                                          {"BigDynamite", ExplosiveType::BigDynamite},
+                                          {"Fireworks", ExplosiveType::Fireworks}});
+  r.Enum<RollingShapeType>("RollingShapeType", {{"Stone", RollingShapeType::Stone},
+                                                {"Cylinder", RollingShapeType::Cylinder},
+                                                {"Other", RollingShapeType::Other}});
+  r.Register<HittableAudioFacade>("HittableAudioFacade");
+  r.Register<ObstacleService>("ObstacleService");
+  r.Register<WoodInspector>("WoodInspector");
+  r.Register<DynamiteInspector>("DynamiteInspector");
+  r.Register<WoodLogic>("WoodLogic");
+  r.Register<DynamiteLogic>("DynamiteLogic");
+}
+
+}  // namespace Tarvix
