@@ -1,0 +1,162 @@
+#include "game/bullets/bullet.h"
+
+#include "engine/core/log.h"
+#include "engine/data/registry.h"
+#include "engine/physics/collider2d.h"
+#include "engine/physics/rigidbody2d.h"
+#include "engine/scene/game_object.h"
+#include "engine/scene/transform.h"
+#include "game/bullets/bullet_audio_facade.h"
+#include "game/combat/hittable.h"
+#include "game/player/character_weapon.h"
+
+#include <glm/geometric.hpp>
+
+#include <algorithm>
+#include <string_view>
+#include <typeinfo>
+
+namespace Tarvix {
+namespace {
+
+constexpr const char* kDie = "Die";
+
+// The object a contact strikes: the one carrying the other collider's body, else the collider's own.
+engine::GameObject& StruckObject(const engine::Collider2D& other) {
+  if (engine::Rigidbody2D* body = other.AttachedRigidbody()) return body->GetGameObject();
+  return other.GetGameObject();
+}
+
+}  // namespace
+
+void Bullet::Describe(engine::TypeBuilder<Bullet>& t) {
+  t.Field("_bulletSpeed", &Bullet::_bulletSpeed)
+      .Field("_maxHitCount", &Bullet::_maxHitCount)
+      .Field("_bulletLifeTime", &Bullet::_bulletLifeTime);
+}
+
+void Bullet::Construct(CharacterWeapon* weapon, BulletAudioFacade* audioFacade) {
+  _weapon = weapon;
+  _audioFacade = audioFacade;
+}
+
+CharacterWeapon* Bullet::Weapon() const { return _weapon.Get(); }
+
+void Bullet::Initialize() {
+  _rigidbody2D = GetGameObject().GetComponent<engine::Rigidbody2D>();
+  if (engine::Rigidbody2D* body = _rigidbody2D.Get()) {
+    body->AddContactSolveFilter(*this);
+  } else {
+    engine::log::Error("Bullet on '{}' has no Rigidbody2D: it cannot fly", GetGameObject().Path());
+  }
+  if (!_speedWarned && (_bulletSpeed < kMinSpeed || _bulletSpeed > kMaxSpeed)) {
+    _speedWarned = true;
+    engine::log::Warning("Bullet on '{}': speed {} is outside {} to {} m/s and is clamped", GetGameObject().Path(),
+                         _bulletSpeed, kMinSpeed, kMaxSpeed);
+  }
+  _bulletSpeed = std::clamp(_bulletSpeed, kMinSpeed, kMaxSpeed);
+  _currentHitCount = 0;
+}
+
+void Bullet::Activate() { GetGameObject().SetActive(true); }
+
+void Bullet::Deactivate() {
+  _flying = false;
+  GetGameObject().SetActive(false);
+}
+
+void Bullet::SetPosition(engine::Vec3 position) { GetTransform().SetPosition(position); }
+
+void Bullet::SetUpDirection(engine::Vec2 up) {
+  if (up.x == 0.0f && up.y == 0.0f) return;  // no direction: keep the turn it has
+  GetTransform().SetRotation(engine::AngleOf(up) - 90.0f);
+}
+
+void Bullet::Shoot(engine::Vec3 direction) {
+  engine::Rigidbody2D* body = _rigidbody2D.Get();
+  if (body == nullptr) return;
+  body->SetLinearVelocity({direction.x * _bulletSpeed, direction.y * _bulletSpeed});
+  const engine::Vec2 v = body->LinearVelocity();
+  _lastVelocity = {v.x, v.y, 0.0f};
+  _flying = true;
+  Invoke(kDie, _bulletLifeTime, [this] { DieFrom(BulletDeathReason::Lifetime); });
+}
+
+void Bullet::OnCollisionBegin(const engine::Collision2D& collision) {
+  // Events of the step in which the flight ended (a second contact after the
+  // budget ran out) find the bullet back in the pool: they change nothing.
+  if (!_flying || collision.otherCollider == nullptr) return;
+  engine::GameObject& other = StruckObject(*collision.otherCollider);
+  if (IHittable* hittable = other.GetComponent<IHittable>()) {
+    BulletHit(*hittable);
+    if (hittable->IsRicocheting()) Ricochet(collision);
+    return;
+  }
+  Ricochet(collision);
+  IncreaseHitCount(1);
+}
+
+void Bullet::BulletHit(IHittable& hittable) {
+  hittable.GetHit({_lastVelocity.x, _lastVelocity.y});
+  if (engine::Rigidbody2D* body = _rigidbody2D.Get()) body->SetLinearVelocity({_lastVelocity.x, _lastVelocity.y});
+  IncreaseHitCount(hittable.DurabilityDecreaseCount());
+}
+
+void Bullet::IncreaseHitCount(std::int32_t value) {
+  _currentHitCount += value;
+  if (_currentHitCount >= _maxHitCount) DieFrom(BulletDeathReason::Budget);
+}
+
+engine::Vec3 Bullet::Reflect(engine::Vec3 velocity, engine::Vec3 normal) {
+  engine::Vec3 r = velocity - 2.0f * glm::dot(velocity, normal) * normal;
+  const engine::Vec3 diff = r - velocity;
+  if (glm::dot(diff, diff) < 1e-10f) r = -velocity;
+  return r;
+}
+
+void Bullet::Ricochet(const engine::Collision2D& collision) {
+  const engine::Vec2 n2 = collision.contactCount > 0 ? collision.GetContact(0).normal : engine::Vec2{0, 0};
+  const engine::Vec3 r = Reflect(_lastVelocity, {n2.x, n2.y, 0.0f});
+  if (engine::Rigidbody2D* body = _rigidbody2D.Get()) body->SetLinearVelocity({r.x, r.y});
+  _lastVelocity = r;
+  if (BulletAudioFacade* audio = _audioFacade.Get()) audio->PlayReflection();
+  DecidePlayRicochetSound(collision);
+}
+
+bool Bullet::IsPlainObject(const engine::GameObject& object) {
+  for (const auto& c : object.Components()) {
+    // Engine components (transform aside, it is no component) are the
+    // scenery's: colliders, bodies, renderers. Anything else is scripted.
+    const engine::Component& component = *c;
+    const std::string name = engine::DemangledName(typeid(component));
+    if (!std::string_view(name).starts_with("engine::")) return false;
+  }
+  return true;
+}
+
+void Bullet::DecidePlayRicochetSound(const engine::Collision2D& collision) {
+  if (collision.otherCollider == nullptr) return;
+  if (!IsPlainObject(StruckObject(*collision.otherCollider))) return;
+  if (BulletAudioFacade* audio = _audioFacade.Get()) audio->PlayRicochet();
+}
+
+void Bullet::Die() { DieFrom(BulletDeathReason::Budget); }
+
+void Bullet::DieFrom(BulletDeathReason reason) {
+  _flying = false;
+  if (CharacterWeapon* weapon = _weapon.Get()) {
+    weapon->BulletDied(*this, reason);
+  } else {
+    Deactivate();  // no weapon to return it: idle until the pool takes every bullet back
+  }
+  CancelLifetime();
+}
+
+void Bullet::CancelLifetime() { CancelInvoke(kDie); }
+
+bool Bullet::ShouldSolveContact(const engine::Collider2D&, const engine::Collider2D& other) {
+  const IHittable* hittable = StruckObject(other).GetComponent<IHittable>();
+  return hittable == nullptr || hittable->IsRicocheting();
+}
+
+}  // namespace Tarvix

@@ -1,0 +1,115 @@
+#include "game/bullets/bullets_pool.h"
+
+#include "core/runtime/game_factory.h"
+#include "engine/data/loader.h"
+#include "engine/data/registry.h"
+#include "game/bullets/bullet_audio_facade.h"
+#include "game/player/character_weapon.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+
+namespace Tarvix {
+
+void BulletsPool::Describe(engine::TypeBuilder<BulletsPool>& t) {
+  t.Inherit<Core::ObjectsPool<Bullet>>()
+      .Field("_audioFacade", &BulletsPool::_audioFacade)
+      .Construct(static_cast<void (BulletsPool::*)(Core::GameFactory&)>(&BulletsPool::Construct));
+}
+
+void BulletsPool::Construct(Core::GameFactory& gameFactory) { _gameFactory = &gameFactory; }
+
+void BulletsPool::Initialize() {
+  ObjectsPool::Initialize();
+  _allBullets.assign(_pooledObjects.begin(), _pooledObjects.end());
+}
+
+Bullet& BulletsPool::CreateInstance(const Bullet& original, engine::GameObject& parent) {
+  Core::GameFactory* factory = _gameFactory.Get();
+  if (factory == nullptr) {
+    throw std::logic_error("BulletsPool on '" + GetGameObject().Path() + "' has no GameFactory: it was never injected");
+  }
+  return factory->Create(original, &parent);
+}
+
+void BulletsPool::Construct(CharacterWeapon& weapon) {
+  for (const engine::Ref<Bullet>& ref : _pooledObjects) {
+    if (Bullet* bullet = ref.Get()) bullet->Construct(&weapon, _audioFacade.Get());
+  }
+}
+
+void BulletsPool::PushAllBullets() {
+  for (const engine::Ref<Bullet>& ref : _allBullets) {
+    if (Bullet* bullet = ref.Get()) {
+      bullet->CancelLifetime();
+      Push(*bullet);
+    }
+  }
+}
+
+namespace {
+
+// The largest _bulletsForLevel of any LevelService in a level file's object tree.
+void CollectBudgets(const nlohmann::json& object, std::int32_t& largest) {
+  if (!object.is_object()) return;
+  if (auto components = object.find("components"); components != object.end() && components->is_array()) {
+    for (const nlohmann::json& c : *components) {
+      if (!c.is_object() || c.value("type", std::string()) != "LevelService") continue;
+      std::int32_t budget = 5;  // LevelService's default
+      if (auto b = c.find("_bulletsForLevel"); b != c.end() && b->is_number_integer()) {
+        budget = b->get<std::int32_t>();
+      }
+      largest = std::max(largest, budget);
+    }
+  }
+  if (auto children = object.find("children"); children != object.end() && children->is_array()) {
+    for (const nlohmann::json& child : *children) CollectBudgets(child, largest);
+  }
+}
+
+}  // namespace
+
+std::int32_t LargestBulletBudget(const std::filesystem::path& levelsFolder, std::string* levelFile) {
+  std::int32_t largest = 0;
+  std::error_code ec;
+  if (!std::filesystem::is_directory(levelsFolder, ec)) return 0;
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(levelsFolder, ec)) {
+    if (entry.is_regular_file() && entry.path().extension() == ".json") files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  for (const std::filesystem::path& file : files) {
+    std::ifstream in(file);
+    nlohmann::json root = nlohmann::json::parse(in, nullptr, false);
+    if (root.is_discarded()) {
+      throw engine::ContentError(file.filename().string(), "", "a level file that is valid JSON");
+    }
+    std::int32_t own = 0;
+    CollectBudgets(root, own);
+    if (own > largest) {
+      largest = own;
+      if (levelFile != nullptr) *levelFile = file.filename().string();
+    }
+  }
+  return largest;
+}
+
+void CheckBulletPoolCapacity(std::int32_t capacity, std::string_view poolFile,
+                             const std::filesystem::path& levelsFolder) {
+  if (capacity < 1) {
+    throw engine::ContentError(std::string(poolFile), "/_capacity",
+                               "a bullet pool capacity of at least 1, not " + std::to_string(capacity));
+  }
+  std::string level;
+  const std::int32_t largest = LargestBulletBudget(levelsFolder, &level);
+  if (capacity < largest) {
+    throw engine::ContentError(std::string(poolFile), "/_capacity",
+                               "a bullet pool capacity of at least " + std::to_string(largest) + " (the budget of " +
+                                   level + "), not " + std::to_string(capacity));
+  }
+}
+
+}  // namespace Tarvix

@@ -1,0 +1,70 @@
+#pragma once
+// BulletsPool: the game scene's pool of bullets. It fills once per scene
+// load (the game scene's entry runs Initialize), wires the bullets it holds
+// to the weapon of each new character, and takes every bullet back at the
+// start of each level so that shots still flying from the last one vanish.
+//
+// Who owns what: the bullets are children of the pool's object and live as
+// long as the scene; _allBullets lists those of the first fill in creation
+// order. Bullets made by a later growth step (a Pop on an empty queue) are
+// not in it and are wired to a weapon only by the next character: content
+// keeps _capacity at least the largest bullet budget of any level
+// (CheckBulletPoolCapacity), so play never grows the pool.
+//
+// Lifecycle: Construct (injected), Initialize once; then Construct(weapon)
+// per character, Pop/Push per shot, PushAllBullets per level start.
+
+#include "game/bullets/bullet.h"
+#include "game/bullets/objects_pool.h"
+#include "game/level/level_collaborators.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+namespace Core {
+class GameFactory;
+}
+
+namespace Tarvix {
+
+class BulletAudioFacade;
+class CharacterWeapon;
+
+class BulletsPool final : public Core::ObjectsPool<Bullet>, public IBulletsPool {
+ public:
+  static void Describe(engine::TypeBuilder<BulletsPool>& t);
+
+  void Construct(Core::GameFactory& gameFactory);
+  // The first fill; the queue's bullets, in queue order, become _allBullets.
+  void Initialize() override;
+  // Every bullet now idle in the queue reports its death to `weapon`.
+  void Construct(CharacterWeapon& weapon);
+  // Every bullet of the first fill back in the queue, once each, with its
+  // pending lifetime call cancelled.
+  void PushAllBullets() override;
+
+  const std::vector<engine::Ref<Bullet>>& AllBullets() const { return _allBullets; }
+  BulletAudioFacade* AudioFacade() const { return _audioFacade.Get(); }
+
+ protected:
+  Bullet& CreateInstance(const Bullet& original, engine::GameObject& parent) override;
+
+ private:
+  engine::Ref<BulletAudioFacade> _audioFacade;
+  std::vector<engine::Ref<Bullet>> _allBullets;
+  engine::Ref<Core::GameFactory> _gameFactory;
+};
+
+// Content check: the pool grows only between levels if `capacity` is at
+// least 1 and at least the largest bullet budget (_bulletsForLevel of a
+// LevelService, 5 when left out) of any level file in `levelsFolder`
+// (*.json). Throws engine::ContentError naming `poolFile` and the level that
+// needs more; a missing folder has no levels and passes.
+void CheckBulletPoolCapacity(std::int32_t capacity, std::string_view poolFile,
+                             const std::filesystem::path& levelsFolder);
+// The largest bullet budget of the level files in `levelsFolder` (0 without any).
+std::int32_t LargestBulletBudget(const std::filesystem::path& levelsFolder, std::string* levelFile = nullptr);
+
+}  // namespace Tarvix

@@ -1,0 +1,58 @@
+#pragma once
+// CharacterWeapon: the character's gun and the level's bullet budget. It
+// takes a bullet from the pool for each shot, places and launches it, and
+// empties one icon of the bullet plaque; dead bullets come back through it.
+//
+// Who owns what: a component of the character template; the pool, the
+// plaque and the character are weak handles (the plaque and the pool live
+// with the game scene, the weapon with its level).
+//
+// Lifecycle: Construct (injected, the plaque) when the character is made;
+// ConstructOld and Initialize by Character::Initialize; then Shoot per shot.
+
+#include "core/persistence/initializable.h"
+#include "engine/core/math.h"
+#include "engine/scene/component.h"
+#include "engine/scene/ref.h"
+#include "game/bullets/bullet.h"
+
+#include <cstdint>
+
+namespace engine {
+template <class T>
+class TypeBuilder;
+}
+
+namespace Tarvix {
+
+class BulletPlack;
+class BulletsPool;
+class Character;
+
+class CharacterWeapon final : public engine::Component, public Core::IInitializable {
+ public:
+  static void Describe(engine::TypeBuilder<CharacterWeapon>& t);
+
+  void Construct(BulletPlack& bulletPlack);
+  // The pool (every idle bullet is wired to this weapon) and the level's budget.
+  void ConstructOld(BulletsPool* bulletsPool, std::int32_t bulletsForLevel);
+  // Finds the character; the plaque shows the full budget.
+  void Initialize() override;
+
+  bool CanShoot() const { return _bulletsLeft > 0; }
+  std::int32_t BulletsLeft() const { return _bulletsLeft; }
+
+  // Launches one bullet from `originPosition` along `direction` (unit length)
+  // and spends one bullet of the budget. Ignored with no bullet left.
+  void Shoot(engine::Vec3 originPosition, engine::Vec3 direction);
+  // A bullet's flight ended: back to the pool.
+  void BulletDied(Bullet& bullet, BulletDeathReason reason = BulletDeathReason::Budget);
+
+ private:
+  engine::Ref<BulletsPool> _bulletsPool;
+  engine::Ref<BulletPlack> _bulletPlack;
+  engine::Ref<Character> _character;
+  std::int32_t _bulletsLeft = 0;
+};
+
+}  // namespace Tarvix

@@ -1,0 +1,48 @@
+#include "game/player/player_input.h"
+
+#include "engine/data/registry.h"
+#include "engine/render/camera.h"
+#include "game/player/character.h"
+
+namespace Tarvix {
+
+void PlayerInput::Describe(engine::TypeBuilder<PlayerInput>& t) { (void)t; }
+
+void PlayerInput::Construct(ICharacter* character) { _character = dynamic_cast<Character*>(character); }
+
+void PlayerInput::Initialize() { _mainCameraCached = engine::Camera::Main(); }
+
+void PlayerInput::ChangeState(InputState state) { _state = state; }
+
+engine::Vec3 PlayerInput::ExtractWorldPosition(const engine::PointerEventData& data) {
+  if (!_mainCameraCached) _mainCameraCached = engine::Camera::Main();
+  const engine::Vec3 screen{data.position.x, data.position.y, 0.0f};
+  engine::Camera* camera = _mainCameraCached.Get();
+  return camera != nullptr ? camera->ScreenToWorldPoint(screen) : screen;
+}
+
+void PlayerInput::OnPointerDown(const engine::PointerEventData& data) {
+  if (!IsEnabled()) return;
+  _lastPointerPosition = ExtractWorldPosition(data);
+  _state = InputState::Hold;
+  if (Character* character = _character.Get()) character->StartAiming(_lastPointerPosition);
+}
+
+void PlayerInput::OnDrag(const engine::PointerEventData& data) {
+  if (!IsHold()) return;
+  _lastPointerPosition = ExtractWorldPosition(data);
+  if (Character* character = _character.Get()) character->RotateHand(_lastPointerPosition);
+}
+
+void PlayerInput::OnLateUpdate() {
+  if (!IsHold()) return;
+  if (Character* character = _character.Get()) character->RotateHand(_lastPointerPosition);
+}
+
+void PlayerInput::OnPointerUp(const engine::PointerEventData&) {
+  if (!IsHold()) return;
+  _state = InputState::Enable;
+  if (Character* character = _character.Get()) character->Shoot(_lastPointerPosition);
+}
+
+}  // namespace Tarvix
