@@ -21,6 +21,10 @@ struct GameSignals {
   engine::Event<std::int32_t> Shot;          // bullets left after the shot
   engine::Event<std::string> BulletDied;     // why a flight ended: "budget" or "lifetime"
   engine::Event<std::int32_t> EnemyDied;     // enemies still alive
+  // Raised by the real enemies instead of EnemyDied: enemies still alive and
+  // the cause ("bullet", "explosion", "impact", "plank"; "" when not known).
+  engine::Event<std::int32_t, std::string> EnemyDiedOf;
+  engine::Event<> EnemyFell;                 // an enemy lost its footing and fell, alive
   engine::Event<> HostageStruck;
   engine::Event<std::string> ScreenShown;    // the screen's name
   engine::Event<std::string> ScreenHidden;
