@@ -72,12 +72,12 @@ TEST_F(Authored, EveryFieldReachesItsComponentAndTheSpriteIsDrawn) {
 
   const auto& camera = *root.GetComponent<engine::Camera>();
   EXPECT_EQ(camera.OrthographicSize(), 2.0f);
-  EXPECT_EQ(camera.BackgroundColor(), engine::Color(0, 0, 0, 1));
+  EXPECT_EQ(camera.BackgroundColor(), (engine::Color{0, 0, 0, 1}));
 
   const auto& wall = *root.FindChild("Wall")->GetComponent<engine::SpriteRenderer>();
   ASSERT_NE(wall.GetSprite(), nullptr) << "the name is looked up in the sprite sheets";
   EXPECT_EQ(wall.GetSprite()->name, "Square");
-  EXPECT_EQ(wall.GetColor(), engine::Color(1, 0, 0, 1));
+  EXPECT_EQ(wall.GetColor(), (engine::Color{1, 0, 0, 1}));
   EXPECT_EQ(wall.Size(), Vec2(3, 1));
   EXPECT_TRUE(wall.FlipX() && wall.FlipY());
   EXPECT_EQ(wall.DrawMode(), engine::SpriteDrawMode::Tiled);
@@ -86,7 +86,7 @@ TEST_F(Authored, EveryFieldReachesItsComponentAndTheSpriteIsDrawn) {
   const auto& line = *root.FindChild("Laser")->GetComponent<engine::LineRenderer>();
   EXPECT_EQ(line.Positions(), (std::vector<Vec3>{{0, 0, 0}, {1, 2, 0}, {3, 0, 0}}));
   EXPECT_FLOAT_EQ(line.Width(), 0.2f);
-  EXPECT_EQ(line.GetColor(), engine::Color(0, 1, 0, 1));
+  EXPECT_EQ(line.GetColor(), (engine::Color{0, 1, 0, 1}));
   EXPECT_TRUE(line.Loop());
   EXPECT_EQ(line.SortingOrder(), -2);
 
@@ -103,7 +103,7 @@ TEST_F(Authored, EveryFieldReachesItsComponentAndTheSpriteIsDrawn) {
   EXPECT_EQ(Vec2(s.startSpeedMin, s.startSpeedMax), Vec2(2, 5));
   EXPECT_EQ(Vec2(s.startSizeMin, s.startSizeMax), Vec2(0.3f, 0.6f));
   EXPECT_EQ(s.endSizeFactor, 0.0f);
-  EXPECT_EQ(s.startColor, engine::Color(1, 1, 0, 1));
+  EXPECT_EQ(s.startColor, (engine::Color{1, 1, 0, 1}));
   EXPECT_FALSE(s.fadeOut);
   EXPECT_FLOAT_EQ(s.gravity, 9.8f);
   EXPECT_EQ(s.rateOverTime, 12.0f);
