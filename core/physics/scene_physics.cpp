@@ -43,7 +43,7 @@ ScenePhysicsPreset ScenePhysicsPreset::Parse(std::string_view json, const std::s
   Json j;
   try {
     j = Json::parse(json.begin(), json.end());
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {  // parse_error, or out_of_range for a number like 1e999
     throw engine::ContentError(file, "", std::string("invalid JSON: ") + e.what());
   }
   if (!j.is_object()) throw engine::ContentError(file, "", "expected an object with \"_cache\"");

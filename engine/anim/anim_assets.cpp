@@ -98,7 +98,7 @@ class Node {
 Json ParseJson(std::string_view text, std::string_view source) {
   try {
     return Json::parse(text.begin(), text.end());
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {  // parse_error, or out_of_range for a number like 1e999
     throw AnimAssetError(std::string(source) + ": not valid JSON: " + e.what());
   }
 }

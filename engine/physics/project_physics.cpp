@@ -113,7 +113,7 @@ ProjectLoadResult LoadProjectPhysicsText(const std::string& text, const std::str
   json root;
   try {
     root = json::parse(text);
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {  // parse_error, or out_of_range for a number like 1e999
     return Fail(source, "$", std::string("expected JSON (") + e.what() + ")");
   }
   Parsed parsed;

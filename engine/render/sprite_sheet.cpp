@@ -214,7 +214,7 @@ bool SpriteLibrary::LoadSheetText(std::string_view text, std::string_view origin
   Json root;
   try {
     root = Json::parse(text.begin(), text.end());
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {  // parse_error, or out_of_range for a number like 1e999
     return Fail(origin, "", std::string("not valid JSON (") + e.what() + ")", error);
   }
   try {

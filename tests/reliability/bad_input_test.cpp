@@ -64,9 +64,18 @@ struct Row {
 
 TEST(BadInput, CommandLineRowsExitWithTheirCodeAndSayWhy) {
   tarvix_test::TempDataFolder scratch;
-  const std::string broken = TARVIX_DATA_FIXTURES "/broken";
   {
     std::ofstream(scratch.Path() + "/a_file") << "not a folder\n";
+  }
+  // The data tests' broken files (one of every kind of error) in a content
+  // folder with the game's own project settings: each file must be named.
+  const std::filesystem::path broken = TARVIX_DATA_FIXTURES "/broken";
+  const std::string content = scratch.Path() + "/content";
+  std::filesystem::copy(broken, content, std::filesystem::copy_options::recursive);
+  std::filesystem::copy_file(TARVIX_CONTENT_DIR "/project.json", content + "/project.json");
+  std::vector<std::string> everyBrokenFile;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(broken)) {
+    if (entry.is_regular_file()) everyBrokenFile.push_back("\n" + entry.path().lexically_relative(broken).generic_string() + ": ");
   }
   const Row rows[] = {
       {"unknown option", {"--fly"}, 2, {"tarvix: The following argument was not expected: --fly", "Usage:"}},
@@ -79,11 +88,7 @@ TEST(BadInput, CommandLineRowsExitWithTheirCodeAndSayWhy) {
        {"Scene not found: ../../prefabs/x"}},
       {"scene that does not exist", {"--headless", "--data-dir", "@", "--start-scene", "Nowhere"}, 1,
        {"Scene not found: Nowhere"}},
-      // Every kind of bad content file (the data tests' table of broken
-      // files): one line per file and a non-zero exit, never a crash.
-      {"content with every kind of error", {"--check-content", "--content-dir", broken}, 1,
-       {"prefabs/syntax.json: /: invalid JSON", "prefabs/escaping_path.json: /children/0/template: file path "
-        "'../outside.json' leaves the content folder", "scenes/dangling.json", "sounds/recipe.json"}},
+      {"content with every kind of error", {"--check-content", "--content-dir", content}, 1, everyBrokenFile},
       {"data folder that is a file", {"--headless", "--frames", "2", "--data-dir", "@/a_file"}, 0,
        {"Failed to load data!", "Failed to save data!"}},
   };
@@ -94,7 +99,8 @@ TEST(BadInput, CommandLineRowsExitWithTheirCodeAndSayWhy) {
       if (const auto at = a.find('@'); at != std::string::npos) a.replace(at, 1, scratch.Path());
       args.push_back(a);
     }
-    const Outcome outcome = RunGame(args, scratch.Path() + "/output.txt");
+    Outcome outcome = RunGame(args, scratch.Path() + "/output.txt");
+    outcome.output.insert(0, "\n");  // every line, the first too, starts after a newline
     ASSERT_TRUE(WIFEXITED(outcome.status)) << "stopped by signal " << WTERMSIG(outcome.status) << "\n" << outcome.output;
     EXPECT_EQ(WEXITSTATUS(outcome.status), row.exitCode) << outcome.output;
     for (const std::string& text : row.said) EXPECT_NE(outcome.output.find(text), std::string::npos) << text << "\n" << outcome.output;
