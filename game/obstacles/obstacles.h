@@ -102,6 +102,8 @@ class ObstacleService final : public engine::Component, public Core::IInitializa
   void Initialize() override;
 
   const std::vector<engine::Ref<ObstacleBase>>& Obstacles() const { return _obstacles; }
+  // Code-built levels: the facade a template would name.
+  void SetAudioFacade(HittableAudioFacade* facade) { _audioFacade = facade; }
 
   // Announcements for whoever watches the level (the play driver, tests):
   // an obstacle broke (its kind: "wood" or a charge's kind name), and a charge
@@ -195,6 +197,7 @@ class DynamiteLogic final : public DisablingLogic {
   void GetHit(engine::Vec2 velocity) override;
 
   ExplosiveType Type() const { return _type; }
+  void SetType(ExplosiveType type) { _type = type; }
   bool HasExploded() const { return exploded_; }
 
  private:
