@@ -4,6 +4,8 @@
 #include "core/audio/audio_components.h"
 #include "core/coins/coins_view.h"
 #include "core/install/install_components.h"
+#include "core/physics/scene_physics.h"
+#include "core/runtime/game_factory.h"
 #include "core/runtime/runtime_components.h"
 #include "core/scenes/scene_director.h"
 #include "core/scenes/scene_loader.h"
@@ -16,17 +18,30 @@
 #include "engine/data/loader.h"
 #include "engine/data/registry.h"
 #include "engine/inject/context.h"
+#include "engine/inject/installer.h"
+#include "engine/physics/project_physics.h"
 #include "engine/physics/registration.h"
 #include "engine/render/registration.h"
 #include "engine/scene/scene.h"
 #include "engine/ui/registration.h"
 #include "game/audio/tarvix_audio.h"
+#include "game/level/level_content_check.h"
+#include "game/level/level_switcher.h"
 #include "game/level/registration.h"
 #include "game/ui/tarvix_ui.h"
 
 #include <stdexcept>
 
 namespace app {
+
+namespace {
+
+template <class T>
+void BindIfPresent(engine::Scene& scene, engine::Context& context) {
+  if (T* found = scene.FindObjectOfType<T>(true)) context.Bind<T>().FromInstance(*found);
+}
+
+}  // namespace
 
 void Application::RegisterComponents(engine::Registry& registry) {
   // Core::RegisterAudioComponents registers the engine's AudioSource too.
@@ -40,6 +55,7 @@ void Application::RegisterComponents(engine::Registry& registry) {
   Core::RegisterSceneComponents(registry);
   Core::RegisterInstallComponents(registry);
   Core::RegisterAdaptationComponents(registry);
+  Core::RegisterScenePhysicsComponents(registry);
   Core::UI::RegisterUiRatioComponents(registry);
   Core::UI::RegisterScreenComponents(registry);
   Tarvix::RegisterGameAudioComponents(registry);
@@ -47,16 +63,22 @@ void Application::RegisterComponents(engine::Registry& registry) {
   Tarvix::RegisterGameUiComponents(registry);
 }
 
-Application::Application(engine::Loop& loop)
+Application::Application(engine::Loop& loop, const Registrations& extraComponents)
     : loop_(&loop), registry_(std::make_unique<engine::Registry>()) {
   RegisterComponents(*registry_);
+  if (extraComponents) extraComponents(*registry_);
   library_ = std::make_unique<engine::TemplateLibrary>(*registry_, loop);
 }
 
 Application::~Application() {
-  // Scenes first (their destroy hooks still see every service), then the
-  // contexts, then the templates.
-  for (const auto& scene : loop_->Scenes()) loop_->UnloadScene(*scene);
+  // Scenes first, the project scene last: the scenes' destroy hooks still
+  // see every project service (its installers own them). Then the contexts,
+  // then the templates.
+  for (const auto& scene : loop_->Scenes()) {
+    if (scene.get() != projectScene_) loop_->UnloadScene(*scene);
+  }
+  loop_->FlushDestroys();
+  if (projectScene_ != nullptr) loop_->UnloadScene(*projectScene_);
   loop_->FlushDestroys();
   if (director_ != nullptr) director_->Release();
   project_.reset();
@@ -65,12 +87,17 @@ Application::~Application() {
 
 void Application::Compose(const Bindings& projectBindings) {
   if (project_) throw std::logic_error("The project context is composed once");
+  // Layer names, the collision matrix and gravity come first: templates name
+  // layers, and scene presets adapt the project's matrix.
+  LoadProjectSettings(library_->ContentRoot());
   engine::LoadedScene loaded = engine::LoadScene(*library_, kProjectContextFile);
   projectScene_ = &loaded.GetScene();
   project_ = std::make_unique<engine::Context>(*registry_, *projectScene_);
   director_ = &static_cast<Core::SceneDirector&>(
       loop_->AddSystem(std::make_unique<Core::SceneDirector>(*loop_, *library_, *project_)));
   project_->BindFromInstance<Core::ISceneLoading>(*director_);
+  director_->SetComposeHook(
+      [this](std::string_view name, engine::Scene& scene, engine::Context& context) { PrepareScene(name, scene, context); });
   if (projectBindings) projectBindings(*project_);
   try {
     project_->Compose(&loaded);
@@ -79,6 +106,32 @@ void Application::Compose(const Bindings& projectBindings) {
     loop_->FlushDestroys();
     throw;
   }
+}
+
+void Application::LoadProjectSettings(const std::filesystem::path& contentRoot) {
+  const engine::ProjectLoadResult result = engine::LoadProjectPhysics(contentRoot / kProjectSettingsFile);
+  if (!result) throw std::runtime_error(result.error);
+}
+
+void Application::PrepareScene(std::string_view name, engine::Scene& scene, engine::Context& context) {
+  Tarvix::CheckGameScene(scene, "scenes/" + std::string(name) + ".json", library_->ContentRoot());
+  BindGameSceneObjects(scene, context);
+  for (const SceneHook& hook : sceneHooks_) hook(name, scene, context);
+}
+
+void BindGameSceneObjects(engine::Scene& scene, engine::Context& context) {
+  // Only what the scene holds, so a component that asks for a missing one
+  // fails the load naming it.
+  if (scene.FindObjectOfType<Tarvix::LevelSwitcher>(true) == nullptr ||
+      scene.FindObjectOfType<engine::Installer>(true) != nullptr) {
+    return;
+  }
+  BindIfPresent<Core::GameFactory>(scene, context);
+  if (auto* audio = scene.FindObjectOfType<Tarvix::TarvixAudioService>(true)) {
+    context.Bind<Core::AudioService<Tarvix::TarvixSoundType, Tarvix::TarvixMusicType>>().FromInstance(*audio);
+  }
+  BindIfPresent<Tarvix::IInterLevelUI>(scene, context);
+  BindIfPresent<Tarvix::ITutorial>(scene, context);
 }
 
 Core::SceneLoader& Application::Loader() {

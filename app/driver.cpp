@@ -3,18 +3,15 @@
 #include "core/coins/coins_service.h"
 #include "core/persistence/save_load_service.h"
 #include "core/persistence/session_progress_service.h"
-#include "core/runtime/game_factory.h"
-#include "engine/core/log.h"
+#include "core/scenes/scene_director.h"
+#include "core/settings/game_settings_service.h"
 #include "engine/core/loop.h"
 #include "engine/data/loader.h"
-#include "engine/data/registry.h"
 #include "engine/inject/context.h"
 #include "engine/platform/device.h"
 #include "engine/platform/input.h"
 #include "engine/platform/window.h"
 #include "engine/scene/scene.h"
-#include "core/settings/game_settings_service.h"
-#include "game/audio/tarvix_audio.h"
 #include "game/level/level_content_check.h"
 #include "game/level/level_switcher.h"
 
@@ -27,6 +24,7 @@
 #include <istream>
 #include <ostream>
 #include <sstream>
+#include <stdexcept>
 
 namespace app {
 
@@ -63,24 +61,6 @@ bool ParseNumber(const std::string& word, float& out) {
   std::istringstream in(word);
   in >> out;
   return !in.fail() && in.eof() && std::isfinite(out);
-}
-
-// What the game scene's installer binds, taken from the scene itself: the
-// factory, the game's audio service, the end screens and the tutorial. Only
-// what the scene holds is bound; a component that asks for a missing one
-// fails the composition with a message naming it.
-template <class T>
-void BindIfPresent(engine::Scene& scene, engine::Context& context) {
-  if (T* found = scene.FindObjectOfType<T>(true)) context.Bind<T>().FromInstance(*found);
-}
-
-void BindGameScene(engine::Scene& scene, engine::Context& context) {
-  BindIfPresent<Core::GameFactory>(scene, context);
-  if (auto* audio = scene.FindObjectOfType<Tarvix::TarvixAudioService>(true)) {
-    context.Bind<Core::AudioService<Tarvix::TarvixSoundType, Tarvix::TarvixMusicType>>().FromInstance(*audio);
-  }
-  BindIfPresent<Tarvix::IInterLevelUI>(scene, context);
-  BindIfPresent<Tarvix::ITutorial>(scene, context);
 }
 
 }  // namespace
@@ -129,7 +109,7 @@ bool ParseInputScript(std::istream& in, std::string_view name, std::vector<Scrip
   return true;
 }
 
-struct Driver::State {
+struct Driver::State : std::enable_shared_from_this<State> {
   // Joins the frame: queues the script's events before the platform applies
   // its queue, and records and counts each frame at its end.
   struct FrameHook final : engine::LoopSystem {
@@ -144,7 +124,6 @@ struct Driver::State {
   };
 
   engine::Loop* loop = nullptr;
-  const engine::Registry* registry = nullptr;
   DriverOptions options;
   std::ostream* events = nullptr;
   FrameHook* hook = nullptr;
@@ -154,6 +133,8 @@ struct Driver::State {
   std::size_t next = 0;
   std::ofstream record;
 
+  // Only without an Application: the bare project context and the one scene.
+  const engine::Registry* registry = nullptr;
   std::unique_ptr<Core::SaveLoadService> save;
   std::unique_ptr<Core::SessionProgressService> progress;
   std::unique_ptr<Core::CoinsService> coins;
@@ -163,6 +144,22 @@ struct Driver::State {
   std::unique_ptr<engine::TemplateLibrary> library;
   engine::Scene* scene = nullptr;
   std::unique_ptr<engine::Context> sceneContext;
+
+  // Takes part in `joined`'s frames (a platform system is added when there is none).
+  void Join(engine::Loop& joined, DriverOptions driverOptions, std::ostream& eventStream);
+
+  void WatchCoins(Core::CoinsService& service) {
+    service.OnCoinsCountUpdated.Add([weak = weak_from_this()](std::int32_t balance) {
+      if (const std::shared_ptr<State> s = weak.lock()) s->Emit("coins", fmt::format(",\"balance\":{}", balance));
+    });
+  }
+  // Listens to the scene's game signals and announces it; before it composes.
+  void WatchScene(std::string_view name, engine::Scene& watched) {
+    std::vector<Tarvix::LevelSwitcher*> switchers;
+    watched.FindObjectsOfType(switchers, true);
+    for (Tarvix::LevelSwitcher* switcher : switchers) Listen(switcher->Signals());
+    Emit("scene_loaded", ",\"scene\":" + JsonString(name));
+  }
 
   void Emit(std::string_view event, const std::string& fields = {}) {
     if (!options.events || events == nullptr) return;
@@ -208,37 +205,65 @@ struct Driver::State {
     ++frame;
   }
 
+  // Each listener holds `self`: the scene may outlive the driver, whose
+  // state then stays, silent, until the scene's signals go.
   void Listen(Tarvix::GameSignals& s) {
-    s.LevelStarted.Add([this](std::int32_t level) { Emit("level_started", fmt::format(",\"level\":{}", level)); });
-    s.LevelWon.Add([this] { Emit("level_won"); });
-    s.LevelLost.Add([this] { Emit("level_lost"); });
-    s.Shot.Add([this](std::int32_t left) { Emit("shot", fmt::format(",\"bullets_left\":{}", left)); });
-    s.EnemyDied.Add([this](std::int32_t alive) { Emit("enemy_died", fmt::format(",\"alive\":{}", alive)); });
-    s.HostageStruck.Add([this] { Emit("hostage_struck"); });
-    s.ScreenShown.Add([this](std::string name) { Emit("screen_shown", ",\"screen\":" + JsonString(name)); });
-    s.ScreenHidden.Add([this](std::string name) { Emit("screen_hidden", ",\"screen\":" + JsonString(name)); });
+    std::shared_ptr<State> self = shared_from_this();
+    s.LevelStarted.Add([this, self](std::int32_t level) { Emit("level_started", fmt::format(",\"level\":{}", level)); });
+    s.LevelWon.Add([this, self] { Emit("level_won"); });
+    s.LevelLost.Add([this, self] { Emit("level_lost"); });
+    s.Shot.Add([this, self](std::int32_t left) { Emit("shot", fmt::format(",\"bullets_left\":{}", left)); });
+    s.EnemyDied.Add([this, self](std::int32_t alive) { Emit("enemy_died", fmt::format(",\"alive\":{}", alive)); });
+    s.EnemyDiedOf.Add([this, self](std::int32_t alive, std::string cause) {
+      Emit("enemy_died", fmt::format(",\"alive\":{}", alive) + (cause.empty() ? "" : ",\"cause\":" + JsonString(cause)));
+    });
+    s.EnemyFell.Add([this, self] { Emit("enemy_fell"); });
+    s.HostageStruck.Add([this, self] { Emit("hostage_struck"); });
+    s.ScreenShown.Add([this, self](std::string name) { Emit("screen_shown", ",\"screen\":" + JsonString(name)); });
+    s.ScreenHidden.Add([this, self](std::string name) { Emit("screen_hidden", ",\"screen\":" + JsonString(name)); });
   }
 };
 
-Driver::Driver(engine::Loop& loop, const engine::Registry& registry, DriverOptions options, std::ostream& events)
-    : state_(std::make_unique<State>()) {
-  state_->loop = &loop;
-  state_->registry = &registry;
-  state_->options = std::move(options);
-  state_->events = &events;
-  if (loop.FindSystem<engine::platform::PlatformSystem>() == nullptr) {
-    loop.AddSystem(std::make_unique<engine::platform::PlatformSystem>());
+void Driver::State::Join(engine::Loop& joined, DriverOptions driverOptions, std::ostream& eventStream) {
+  loop = &joined;
+  options = std::move(driverOptions);
+  events = &eventStream;
+  if (joined.FindSystem<engine::platform::PlatformSystem>() == nullptr) {
+    joined.AddSystem(std::make_unique<engine::platform::PlatformSystem>());
   }
-  auto hook = std::make_unique<State::FrameHook>();
-  hook->state = state_.get();
-  state_->hook = hook.get();
-  loop.AddSystem(std::move(hook));
+  auto frameHook = std::make_unique<FrameHook>();
+  frameHook->state = this;
+  hook = frameHook.get();
+  joined.AddSystem(std::move(frameHook));
+}
+
+Driver::Driver(Application& application, DriverOptions options, std::ostream& events)
+    : application_(&application), state_(std::make_shared<State>()) {
+  state_->Join(application.GetLoop(), std::move(options), events);
+  // Every scene, watched from before its installers bind: the first level
+  // starts inside the composition.
+  application.AddSceneHook(
+      [weak = std::weak_ptr<State>(state_)](std::string_view name, engine::Scene& scene, engine::Context&) {
+        if (const std::shared_ptr<State> s = weak.lock(); s && s->events != nullptr) s->WatchScene(name, scene);
+      });
+}
+
+Driver::Driver(engine::Loop& loop, const engine::Registry& registry, DriverOptions options, std::ostream& events)
+    : state_(std::make_shared<State>()) {
+  state_->registry = &registry;
+  state_->Join(loop, std::move(options), events);
 }
 
 Driver::~Driver() {
   State& s = *state_;
-  s.hook->state = nullptr;  // the loop keeps the hook; it does nothing from now on
-  // A scene context goes before its scene, the scene before the template library.
+  // The loop keeps the frame hook and the scenes keep their listeners: both
+  // do nothing from now on.
+  s.hook->state = nullptr;
+  s.events = nullptr;
+  s.record.close();
+  if (application_ != nullptr) return;
+  // Without an Application: a scene context goes before its scene, the
+  // scene before the template library, the services last.
   s.sceneContext.reset();
   if (s.scene != nullptr) s.loop->UnloadScene(*s.scene);
   if (s.projectScene != nullptr) s.loop->UnloadScene(*s.projectScene);
@@ -253,7 +278,7 @@ Driver::~Driver() {
 
 int Driver::Frame() const { return state_->frame; }
 
-bool Driver::Prepare(std::string& error) {
+bool Driver::Prepare(std::string& error, const Application::Bindings& projectBindings) {
   State& s = *state_;
   if (!s.options.inputFile.empty()) {
     std::ifstream in(s.options.inputFile);
@@ -273,18 +298,31 @@ bool Driver::Prepare(std::string& error) {
              << engine::platform::Device::ScreenWidth() << "x" << engine::platform::Device::ScreenHeight()
              << " screen\n";
   }
-  s.save = std::make_unique<Core::SaveLoadService>();
+  // The counter goes to disk before the project's progress service reads it.
   if (s.options.level > 0) {
-    s.save->GameData->TarvixData->LevelsCompleted = s.options.level - 1;
-    s.save->SaveProgress();
+    Core::SaveLoadService save;
+    save.GameData->TarvixData->LevelsCompleted = s.options.level - 1;
+    save.SaveProgress();
   }
+  if (application_ == nullptr) {
+    if (projectBindings) projectBindings_ = projectBindings;
+    PrepareBare();
+    return true;
+  }
+  application_->Compose(projectBindings);
+  if (auto* coins = application_->ProjectContext().TryResolve<Core::CoinsService>()) s.WatchCoins(*coins);
+  return true;
+}
+
+void Driver::PrepareBare() {
+  State& s = *state_;
+  s.save = std::make_unique<Core::SaveLoadService>();
   s.progress = std::make_unique<Core::SessionProgressService>(*s.save);
   s.coins = std::make_unique<Core::CoinsService>(*s.progress);
   s.coins->Initialize();
   s.settings = std::make_unique<Core::GameSettingsService>(*s.progress);
   s.settings->Initialize();
-  s.coins->OnCoinsCountUpdated.Add([&s](std::int32_t balance) { s.Emit("coins", fmt::format(",\"balance\":{}", balance)); });
-
+  s.WatchCoins(*s.coins);
   s.projectScene = &s.loop->CreateScene("Project");
   s.project = std::make_unique<engine::Context>(*s.registry, *s.projectScene);
   s.project->BindFromInstance(*s.save);
@@ -293,16 +331,20 @@ bool Driver::Prepare(std::string& error) {
   s.project->BindFromInstance(*s.settings);
   if (projectBindings_) projectBindings_(*s.project);
   s.project->Compose();
+}
+
+bool Driver::StartScene(std::string_view name) {
+  if (application_ != nullptr) return application_->StartScene(name);
+  StartBareScene(name);
   return true;
 }
 
-void Driver::StartScene(std::string_view name) {
+void Driver::StartBareScene(std::string_view name) {
   State& s = *state_;
-  const bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '-';
-  });
   const std::string file = "scenes/" + std::string(name) + ".json";
-  if (!plain) throw engine::ContentError(file, "", "a scene name is letters, digits, '_' and '-' only");
+  if (!Core::SceneDirector::IsPlainSceneName(name)) {
+    throw engine::ContentError(file, "", "a scene is named by its file name under scenes/, without a path");
+  }
   if (s.project == nullptr) throw std::logic_error("Driver::StartScene before Prepare");
   if (s.library == nullptr) s.library = std::make_unique<engine::TemplateLibrary>(*s.registry, *s.loop);
   engine::LoadedScene loaded = engine::LoadScene(*s.library, file);
@@ -310,14 +352,10 @@ void Driver::StartScene(std::string_view name) {
   try {
     Tarvix::CheckGameScene(scene, file, s.library->ContentRoot());
     s.sceneContext = std::make_unique<engine::Context>(*s.registry, scene, s.project.get());
-    BindGameScene(scene, *s.sceneContext);
+    BindGameSceneObjects(scene, *s.sceneContext);
     if (sceneBindings_) sceneBindings_(*s.sceneContext);
-    // Listen before composing: the first level starts inside the composition.
-    std::vector<Tarvix::LevelSwitcher*> switchers;
-    scene.FindObjectsOfType(switchers, true);
-    for (Tarvix::LevelSwitcher* switcher : switchers) s.Listen(switcher->Signals());
     s.scene = &scene;
-    s.Emit("scene_loaded", ",\"scene\":" + JsonString(scene.Name()));
+    s.WatchScene(name, scene);
     s.loop->SetActiveScene(scene);
     s.sceneContext->Compose(&loaded);
   } catch (...) {
@@ -329,27 +367,38 @@ void Driver::StartScene(std::string_view name) {
   }
 }
 
-int RunDriver(engine::Loop& loop, const engine::Registry& registry, const DriverOptions& options, bool headless,
-              int frames, std::ostream& events, std::ostream& errors, const Driver::Bindings& projectBindings,
-              const Driver::Bindings& sceneBindings) {
-  Driver driver(loop, registry, options, events);
-  driver.SetProjectBindings(projectBindings);
-  driver.SetSceneBindings(sceneBindings);
+int RunDriver(Application& application, const DriverOptions& options, bool headless, int frames,
+              std::ostream& events, std::ostream& errors, const Application::Bindings& projectBindings) {
+  Driver driver(application, options, events);
   std::string error;
-  if (!driver.Prepare(error)) {
-    errors << "tarvix: " << error << '\n';
-    return 2;
-  }
   try {
-    driver.StartScene(options.startScene);
+    if (!driver.Prepare(error, projectBindings)) {
+      errors << "tarvix: " << error << '\n';
+      return 2;
+    }
   } catch (const std::exception& e) {
     errors << "tarvix: " << e.what() << '\n';
     return 1;
   }
+  const std::string first =
+      options.startScene.empty() ? std::string(Application::kFirstScene) : options.startScene;
+  if (!driver.StartScene(first)) return 1;  // the loader logged "Scene not found: NAME"
+  // The first scene is carried out at the start of the first frame; one that
+  // cannot be composed (logged with its reason) ends the run.
+  auto firstSceneFailed = [&] { return driver.Frame() >= 1 && application.CurrentScene() == nullptr; };
+  engine::Loop& loop = application.GetLoop();
   if (headless) {
-    loop.RunFrames(frames < 0 ? 1 : frames);
+    const int total = frames < 0 ? 1 : frames;
+    if (total > 0) loop.RunFrames(1);
+    if (firstSceneFailed()) return 1;
+    if (total > 1) loop.RunFrames(total - 1);
   } else {
-    loop.RunRealtime([&] { return frames < 0 || driver.Frame() < frames; });
+    bool failed = false;
+    loop.RunRealtime([&] {
+      failed = firstSceneFailed();
+      return !failed && (frames < 0 || driver.Frame() < frames);
+    });
+    if (failed) return 1;
   }
   return 0;
 }

@@ -14,35 +14,37 @@
 //
 // Events (--events), one JSON object per line, each with "frame" and
 // "event": scene_loaded {"scene"}, level_started {"level", one-based},
-// level_won, level_lost, shot {"bullets_left"}, enemy_died {"alive"},
+// level_won, level_lost, shot {"bullets_left"}, enemy_died {"alive", and
+// "cause" when known: bullet, explosion, impact, plank}, enemy_fell,
 // hostage_struck, coins {"balance"}, screen_shown / screen_hidden {"screen"}.
 // The driver listens to the game's signals (game/level/game_signals.h) and
 // to the coin service; game code never prints.
 //
-// Who owns what: the driver owns the project context and its services (the
-// save service over the data folder, session progress, coins) and the
-// game scene's context; the Loop owns the scenes. Destroy the driver before
-// the loop. Main thread only.
+// The driver does not compose anything itself: the Application composes the
+// project context and opens scenes through the SceneLoader, exactly as in
+// normal play. The driver writes the level counter before the composition,
+// watches every scene from before its first creation hook (so the first
+// level's start is seen), queues the script's pointer events at the start of
+// each frame and records the frame's events at its end.
+//
+// Who owns what: the Application owns the contexts, the Loop the scenes; the
+// driver owns only its script, its record file and its listeners, which go
+// quiet when it is destroyed. Destroy the driver before the Application.
+// Main thread only.
+
+#include "app/application.h"
 
 #include <cstdint>
-#include <functional>
 #include <iosfwd>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace engine {
-class Context;
-class Loop;
-class Registry;
-}  // namespace engine
-
 namespace app {
 
 struct DriverOptions {
-  std::string startScene;     // scene file name under scenes/ without ".json" ("Tarvix")
+  std::string startScene;     // scene file name under scenes/ without ".json" ("Tarvix"); empty: the splash
   int level = 0;              // one-based level to start on (the saved counter becomes level - 1); 0: as saved
   std::string inputFile;      // pointer script to replay
   std::string recordFile;     // where to write the pointer events seen
@@ -63,42 +65,52 @@ bool ParseInputScript(std::istream& in, std::string_view name, std::vector<Scrip
 
 class Driver {
  public:
-  // Extra bindings a build of the game needs (services of later modules,
-  // test doubles): run while the project context and each scene context compose.
-  using Bindings = std::function<void(engine::Context&)>;
+  using Bindings = Application::Bindings;
 
+  // Joins `application`'s loop (a platform system is added when there is none).
+  Driver(Application& application, DriverOptions options, std::ostream& events);
+  // Without an Application, for tests whose scenes stand on test doubles:
+  // the driver composes a bare project context of its own (save, progress,
+  // coins and settings services, plus the project bindings) and starts
+  // scenes at once, throwing engine::ContentError or engine::InjectError.
+  // Only until those tests compose through the Application too.
   Driver(engine::Loop& loop, const engine::Registry& registry, DriverOptions options, std::ostream& events);
+  void SetProjectBindings(Bindings bindings) { projectBindings_ = std::move(bindings); }
+  void SetSceneBindings(Bindings bindings) { sceneBindings_ = std::move(bindings); }
   ~Driver();
   Driver(const Driver&) = delete;
   Driver& operator=(const Driver&) = delete;
 
-  void SetProjectBindings(Bindings bindings) { projectBindings_ = std::move(bindings); }
-  void SetSceneBindings(Bindings bindings) { sceneBindings_ = std::move(bindings); }
-
-  // Reads the input script, opens the record file, and writes the level
-  // counter; then composes the project context. False with `error` set when
-  // the script is malformed or a file cannot be opened (exit 2).
-  bool Prepare(std::string& error);
-  // Loads scenes/NAME.json, checks it, composes its context and activates
-  // it. Throws engine::ContentError (bad content) or engine::InjectError.
-  void StartScene(std::string_view name);
+  // Reads the input script, opens the record file and writes the level
+  // counter; then composes the app with `projectBindings`. False with `error`
+  // set when the script is malformed or a file cannot be opened (exit 2).
+  // Throws what Application::Compose throws (exit 1).
+  // (Without an Application, the bindings set by SetProjectBindings are used.)
+  bool Prepare(std::string& error, const Bindings& projectBindings = {});
+  // Opens the scene through the SceneLoader; it is carried out at the start
+  // of the next frame. False when no scene answers to the name (logged).
+  bool StartScene(std::string_view name);
 
   // Frames run so far (the frame about to run is this number).
   int Frame() const;
 
  private:
   struct State;
-  std::unique_ptr<State> state_;
+  void PrepareBare();
+  void StartBareScene(std::string_view name);
+
+  Application* application_ = nullptr;
+  std::shared_ptr<State> state_;
   Bindings projectBindings_;
   Bindings sceneBindings_;
 };
 
-// What `tarvix --start-scene` runs: prepares, starts the scene and runs
-// `frames` frames headless (or on the real clock when not headless, until
-// quit or `frames`). Returns the exit code: 0, 1 on bad content or a scene
-// that cannot be composed, 2 on a bad input script.
-int RunDriver(engine::Loop& loop, const engine::Registry& registry, const DriverOptions& options, bool headless,
-              int frames, std::ostream& events, std::ostream& errors, const Driver::Bindings& projectBindings = {},
-              const Driver::Bindings& sceneBindings = {});
+// What `tarvix` runs: prepares, starts `options.startScene` (the splash when
+// empty) and runs `frames` frames headless (-1: one), or on the real clock
+// until quit or `frames`. Returns the exit code: 0; 1 on bad project
+// settings or content, or a first scene that is missing or cannot be
+// composed; 2 on a bad input script or a file that cannot be opened.
+int RunDriver(Application& application, const DriverOptions& options, bool headless, int frames,
+              std::ostream& events, std::ostream& errors, const Application::Bindings& projectBindings = {});
 
 }  // namespace app

@@ -1,6 +1,7 @@
 // tarvix: the game's executable.
 
 #include "app/application.h"
+#include "app/driver.h"
 #include "app/options.h"
 #include "engine/core/log.h"
 #include "engine/core/loop.h"
@@ -18,11 +19,14 @@
 #include "engine/render/sdl_renderer.h"
 #include "engine/render/sprite.h"
 #include "engine/scene/scene.h"
+#include "game/level/level_content_check.h"
 
 #include <chrono>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -45,23 +49,47 @@ struct PointerLog final : engine::LoopSystem {
 
 // --check-content: every error of every content file, one per line on stderr.
 int CheckContent() {
+  const std::filesystem::path root = engine::DefaultContentRoot();
+  // Templates name the project's layers: without its settings every layer
+  // name would be unknown, so a bad project.json stops the check here.
+  try {
+    app::Application::LoadProjectSettings(root);
+  } catch (const std::exception& e) {
+    std::cerr << e.what() << '\n';
+    return 1;
+  }
   engine::Registry registry;
   app::Application::RegisterComponents(registry);
-  std::vector<std::string> errors = engine::CheckContent(registry, engine::DefaultContentRoot());
-  // The project context is a scene file of its own, outside scenes/.
+  std::vector<std::string> errors = engine::CheckContent(registry, root);
   {
     engine::Loop loop;
     engine::TemplateLibrary library(registry, loop);
+    // The project context is a scene file of its own, outside scenes/.
     try {
       engine::LoadScene(library, app::Application::kProjectContextFile);
     } catch (const engine::ContentError& e) {
       errors.push_back(e.what());
     }
+    // The game scene's rules that only show at play time otherwise.
+    const std::string game = std::string("scenes/") + app::Application::kGameScene + ".json";
+    if (std::filesystem::is_regular_file(root / game)) {
+      std::optional<engine::LoadedScene> loaded;
+      try {
+        loaded.emplace(engine::LoadScene(library, game));
+      } catch (const engine::ContentError&) {
+        // Reported above with the other scene files.
+      }
+      try {
+        if (loaded) Tarvix::CheckGameScene(loaded->GetScene(), game, root);
+      } catch (const engine::ContentError& e) {
+        errors.push_back(e.what());
+      }
+    }
     for (const auto& scene : loop.Scenes()) loop.UnloadScene(*scene);
     loop.FlushDestroys();
   }
   for (const std::string& error : errors) std::cerr << error << '\n';
-  std::cerr << engine::DefaultContentRoot().generic_string() << ": " << errors.size()
+  std::cerr << root.generic_string() << ": " << errors.size()
             << (errors.size() == 1 ? " error\n" : " errors\n");
   return errors.empty() ? 0 : 1;
 }
@@ -134,22 +162,19 @@ int main(int argc, char** argv) {
   }
   if (options.logInput) loop.AddSystem(std::make_unique<PointerLog>());
 
-  // The app: the project context, then the first scene behind the loading view.
+  // The app: the project settings and context, then the first scene behind
+  // the loading view, run by the play driver (which only watches and
+  // replays unless --level, --input, --record or --events ask for more).
   app::Application application(loop);
-  try {
-    application.Compose();
-  } catch (const std::exception& e) {
-    engine::log::Error("{}", e.what());
-    return 1;
-  }
-  const std::string first = options.startScene.empty() ? std::string(app::Application::kFirstScene) : options.startScene;
-  if (!application.StartScene(first)) return 1;
-
-  if (options.headless) {
-    loop.RunFrames(options.frames < 0 ? 1 : options.frames);
-  } else {
-    int frame = 0;
-    loop.RunRealtime([&] { return options.frames < 0 || frame++ < options.frames; });
+  app::DriverOptions play;
+  play.startScene = options.startScene;
+  play.level = options.level;
+  play.inputFile = options.inputFile;
+  play.recordFile = options.recordFile;
+  play.events = options.events;
+  if (const int exit = app::RunDriver(application, play, options.headless, options.frames, std::cout, std::cerr);
+      exit != 0) {
+    return exit;
   }
   if (!options.screenshot.empty()) {
     if (render.Backend() == nullptr || !render.Backend()->SaveScreenshot(options.screenshot)) return 1;

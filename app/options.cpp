@@ -24,6 +24,13 @@ int ParseOptions(int argc, char** argv, Options& options) {
   cli.add_option("--content-dir", options.contentDir, "Content folder (default: the checked-in content/)");
   cli.add_option("--start-scene", options.startScene,
                  "Open this scene first, by its file name under content/scenes/ (default: Splash)");
+  cli.add_option("--level", options.level,
+                 "Start the game scene on this level, one-based (writes the saved counter; use with --data-dir)")
+      ->check(CLI::Range(1, 1000000));
+  cli.add_option("--input", options.inputFile,
+                 "Replay pointer input from this file: FRAME down|drag|up|click X Y, screen pixels from the top left");
+  cli.add_option("--record", options.recordFile, "Write the pointer input seen to this file, in the --input format");
+  cli.add_flag("--events", options.events, "Print what happens in the game as one JSON object per line");
   cli.add_option("--screenshot", options.screenshot, "Write the last frame to this PNG file");
   cli.add_option("--screen", options.screen, "Screen size in pixels, WxH (default 1280x720)")
       ->check(CLI::Validator(

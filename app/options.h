@@ -21,6 +21,10 @@ struct Options {
   bool checkContent = false;          // load every content file, report every error, exit 1 if any
   std::string contentDir;             // overrides the checked-in content folder
   std::string startScene;             // scene to open first (default: the splash)
+  int level = 0;                      // one-based level the game scene starts on (sets the saved counter); 0: as saved
+  std::string inputFile;              // pointer script to replay (FRAME down|drag|up|click X Y)
+  std::string recordFile;             // writes the pointer events seen, in the same format
+  bool events = false;                // prints the game's events as JSON lines on standard output
 };
 
 // Parses argv into `options`. Returns -1 to go on, or the exit code to leave

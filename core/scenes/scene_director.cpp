@@ -62,9 +62,11 @@ void SceneDirector::Perform(SceneLoadOperation& operation) {
     context = std::make_unique<engine::Context>(library_->GetRegistry(), *made, project_);
     // Shared helpers (the routine runner) made while the scene wakes belong to it.
     loop_->SetActiveScene(*made);
+    if (composeHook_) composeHook_(operation.SceneName(), *made, *context);
     context->Compose(&loaded);
   } catch (const std::exception& e) {
     engine::log::Error("Scene '{}' failed to load: {}", operation.SceneName(), e.what());
+    lastFailure_ = std::current_exception();
     if (made != nullptr && !made->IsUnloading()) loop_->UnloadScene(*made);
     if (context) retired_.emplace_back(made, std::move(context));
     if (previous != nullptr) loop_->SetActiveScene(*previous);
@@ -79,6 +81,7 @@ void SceneDirector::Perform(SceneLoadOperation& operation) {
   }
   current_ = made;
   currentContext_ = std::move(context);
+  lastFailure_ = nullptr;
   operation.Finish(false);
 }
 

@@ -26,10 +26,17 @@
 // A scene that fails to build or compose (bad content, a missing binding) is
 // logged as an error and unloaded; the current scene stays, and its
 // operation is done and Failed(). Main thread only.
+//
+// The app may set a hook that sees each scene built and its context made,
+// before its installers bind: the app's own scene bindings, content checks
+// (a throw fails the load like bad content) and observers that must watch
+// the scene from its first creation hook.
 
 #include "engine/core/loop.h"
 
+#include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -91,6 +98,12 @@ class SceneDirector final : public engine::LoopSystem, public ISceneLoading {
   engine::Scene* CurrentScene() const { return current_; }
   engine::Context* CurrentContext() const { return currentContext_.get(); }
 
+  // Runs for each scene about to compose (see above). One hook; set it again to replace it.
+  using ComposeHook = std::function<void(std::string_view name, engine::Scene& scene, engine::Context& context)>;
+  void SetComposeHook(ComposeHook hook) { composeHook_ = std::move(hook); }
+  // Why the latest load failed; null after a load that succeeded.
+  std::exception_ptr LastFailure() const { return lastFailure_; }
+
   // Frees every context it holds (the app's shutdown, after the scenes went).
   void Release();
 
@@ -108,6 +121,8 @@ class SceneDirector final : public engine::LoopSystem, public ISceneLoading {
   engine::Scene* current_ = nullptr;
   std::unique_ptr<engine::Context> currentContext_;
   std::vector<std::shared_ptr<SceneLoadOperation>> pending_;
+  ComposeHook composeHook_;
+  std::exception_ptr lastFailure_;
   // Contexts of unloaded scenes: freed once their scenes are gone, so that
   // their services outlive the OnDestroy hooks of the scene's objects.
   std::vector<std::pair<engine::Scene*, std::unique_ptr<engine::Context>>> retired_;

@@ -1,35 +1,60 @@
-// The headless play driver end to end: a scripted session wins a small test
-// level, events come out in order, a recorded session replays the same, and
-// a malformed script stops the run with its line number.
+// The headless play driver end to end, composed as the app composes itself
+// (the shipped project context and settings, scenes through the loader): a
+// scripted session wins a small test level, events come out in order, a
+// recorded session replays the same, and every way a run can fail ends with
+// its exit code.
 
+#include "app/application.h"
 #include "app/driver.h"
+#include "engine/audio/audio_device.h"
+#include "engine/audio/audio_system.h"
+#include "engine/core/log.h"
 #include "tests/game/level/game_scene_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace {
 
+namespace fs = std::filesystem;
 using tarvix_test::GameScene;
 
 std::string ScriptPath() { return std::string(TARVIX_SOURCE_DIR) + "/tests/scenarios/win_first_level.txt"; }
 
+// The shipped project (context, prefabs, sounds...) seen through links and
+// a copy of its settings; the scenes and levels are the test's own: a small
+// game scene on the level flow's stand-ins, one first level and one looping.
+void UseShippedProject(GameScene& g, bool autoContinue) {
+  for (const auto& entry : fs::directory_iterator(TARVIX_CONTENT_DIR)) {
+    const fs::path name = entry.path().filename();
+    if (name == "scenes" || name == "levels" || name == "project.json") continue;
+    fs::create_directory_symlink(entry.path(), g.content.Root() / name);
+  }
+  fs::copy_file(fs::path(TARVIX_CONTENT_DIR) / "project.json", g.content.Root() / "project.json");
+  g.content.Write("levels/one.json", tarvix_test::LevelJson("One"));
+  g.content.Write("levels/loop.json", tarvix_test::LevelJson("Loop"));
+  g.content.Write("scenes/Tarvix.json",
+                  tarvix_test::SceneJson({"levels/one.json"}, {"levels/loop.json"}, autoContinue));
+  g.loop->System<engine::AudioSystem>().Open(std::make_unique<engine::NullAudioDevice>());
+}
+
 class DriverScenario : public ::testing::Test {
  protected:
-  void SetUp() override {
-    game.content.Write("levels/one.json", tarvix_test::LevelJson("One"));
-    game.content.Write("levels/loop.json", tarvix_test::LevelJson("Loop"));
-    game.content.Write("scenes/Tarvix.json", tarvix_test::SceneJson({"levels/one.json"}, {"levels/loop.json"}, true));
-  }
-  int Run(app::DriverOptions options, int frames) {
-    options.startScene = "Tarvix";
+  void SetUp() override { UseShippedProject(game, true); }
+  void TearDown() override { application.reset(); }
+  int Run(app::DriverOptions options, int frames, std::string scene = "Tarvix") {
+    options.startScene = std::move(scene);
     options.events = true;
-    return app::RunDriver(*game.loop, game.registry, options, true, frames, game.events, errors);
+    application = std::make_unique<app::Application>(*game.loop, tarvix_test::RegisterLevelDoubles);
+    return app::RunDriver(*application, options, true, frames, game.events, errors);
   }
   GameScene game;
   std::ostringstream errors;
+  std::unique_ptr<app::Application> application;  // goes before the game's loop
 };
 
 TEST_F(DriverScenario, ScriptedShotsWinTheLevelAndTheNextOneStarts) {
@@ -100,6 +125,48 @@ TEST(InputScript, MalformedLinesNameTheirLine) {
   ASSERT_TRUE(app::ParseInputScript(ok, "s.txt", events, error)) << error;
   EXPECT_EQ(events, (std::vector<app::ScriptedPointer>{{0, app::PointerKind::Click, 10.5f, 20},
                                                        {3, app::PointerKind::Drag, 1, 2}}));
+}
+
+TEST_F(DriverScenario, ARunThatCannotStartEndsWithItsExitCode) {
+  struct Case {
+    const char* name;
+    std::function<void(GameScene&)> spoil;
+    const char* scene;
+    int exit;
+    const char* message;  // in the error stream or the error and warning log
+  };
+  const Case cases[] = {
+      {"no such scene", [](GameScene&) {}, "Hoskel", 1, "Scene not found: Hoskel"},
+      {"bad project settings",
+       [](GameScene& g) { g.content.Write("project.json", R"({"layers": ["Default"]})"); }, "Tarvix", 1,
+       "project.json: $.layers: expected an array of 32 layer names"},
+      {"game scene whose looping holder is empty",
+       [](GameScene& g) {
+         g.content.Write("scenes/Tarvix.json", tarvix_test::SceneJson({"levels/one.json"}, {"plain"}));
+       },
+       "Tarvix", 1, "holds no level with a LevelService"},
+  };
+  for (const Case& c : cases) {
+    GameScene g;
+    UseShippedProject(g, false);
+    c.spoil(g);
+    std::ostringstream runErrors;
+    engine::log::LogCapture log;
+    int exit = -1;
+    {
+      app::Application app(*g.loop, tarvix_test::RegisterLevelDoubles);
+      app::DriverOptions options;
+      options.startScene = c.scene;
+      options.events = true;
+      exit = app::RunDriver(app, options, true, 5, g.events, runErrors);
+    }
+    EXPECT_EQ(exit, c.exit) << c.name;
+    std::string seen = runErrors.str();
+    for (const std::string& text : log.Texts(engine::log::Level::Error)) seen += text + "\n";
+    for (const std::string& text : log.Texts(engine::log::Level::Warning)) seen += text + "\n";
+    EXPECT_NE(seen.find(c.message), std::string::npos) << c.name << ": " << seen;
+    EXPECT_EQ(g.events.str().find("level_started"), std::string::npos) << c.name;
+  }
 }
 
 TEST_F(DriverScenario, MalformedScriptStopsBeforeTheSceneStartsWithExitTwo) {
