@@ -163,9 +163,9 @@ void EnemiesService::ConstructOld(LevelService& levelService) {
     const engine::Ref<RagdollEnemy>& templ =
         variant == nullptr ? engine::Ref<RagdollEnemy>() : (at.x < characterX ? variant->RightSided : variant->LeftSided);
     if (!templ) {
-      engine::log::Error("EnemiesService '{}': enemy point '{}' of type {} has no {} template; no enemy spawns there",
-                         GetGameObject().Path(), point->GetGameObject().Path(),
-                         EnemyTypeName(point->GetEnemyType()), at.x < characterX ? "right-sided" : "left-sided");
+      engine::log::Error("EnemiesService '{}': enemy point '{}' of type {} has no {}; no enemy spawns there",
+                         GetGameObject().Path(), point->GetGameObject().Path(), EnemyTypeName(point->GetEnemyType()),
+                         variant == nullptr ? "variant" : (at.x < characterX ? "right-sided template" : "left-sided template"));
       continue;
     }
     RagdollEnemy& enemy = _gameFactory->Create(*templ, &GetGameObject());

@@ -1,0 +1,207 @@
+#pragma once
+// A small world for enemy tests: the project's layers and collision matrix,
+// a scene composed by an injection container that serves a GameFactory, the
+// checked-in templates, and a level built from JSON text with the real
+// EnemiesService, a stand-in character and an optional static ground. The
+// level's switcher is a bare LevelSwitcher, so its signals (deaths with
+// their causes, falls, the win) are recorded in `events`.
+
+#include "core/physics/ragdoll_service.h"
+#include "core/physics/scene_physics.h"
+#include "core/runtime/game_factory.h"
+#include "core/runtime/runtime_components.h"
+#include "engine/anim/registration.h"
+#include "engine/core/loop.h"
+#include "engine/data/loader.h"
+#include "engine/data/registry.h"
+#include "engine/inject/context.h"
+#include "engine/physics/physics_world.h"
+#include "engine/physics/project_physics.h"
+#include "engine/physics/registration.h"
+#include "engine/physics/rigidbody2d.h"
+#include "engine/render/registration.h"
+#include "engine/scene/scene.h"
+#include "engine/time/time.h"
+#include "game/audio/tarvix_audio.h"
+#include "game/enemies/enemies.h"
+#include "game/enemies/registration.h"
+#include "game/level/game_signals.h"
+#include "game/level/level_collaborators.h"
+#include "game/level/level_service.h"
+#include "game/level/level_switcher.h"
+#include "game/level/registration.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace enemies_test {
+
+// The character: only its position matters to the enemies.
+class StandInCharacter final : public engine::Component, public Tarvix::ICharacter {};
+
+class StandInCharacterService final : public engine::Component, public Tarvix::ICharacterService {
+ public:
+  static void Describe(engine::TypeBuilder<StandInCharacterService>& t) { t.Field("_x", &StandInCharacterService::_x); }
+  void CreateCharacter(Tarvix::LevelService& level, Tarvix::IBulletsPool*, Tarvix::IPlayerInput*) override {
+    engine::GameObject& o = level.GetGameObject().CreateChild("Character");
+    o.GetTransform().SetPosition({_x, 0, 0});
+    character_ = &o.AddComponent<StandInCharacter>();
+  }
+  Tarvix::ICharacter* CurrentCharacter() const override { return character_.Get(); }
+
+ private:
+  float _x = 0;
+  engine::Ref<StandInCharacter> character_;
+};
+
+class StandInObstacles final : public engine::Component, public Tarvix::IObstacleService {
+ public:
+  void Initialize() override {}
+};
+
+class StandInHostages final : public engine::Component, public Tarvix::IHostageService {
+ public:
+  void Initialize() override {}
+  void ConstructOld(Tarvix::LevelService&) override {}
+  void Win() override {}
+  void Lose() override {}
+};
+
+inline void RegisterForEnemyTests(engine::Registry& r) {
+  engine::RegisterPhysicsComponents(r);
+  engine::RegisterRenderComponents(r);
+  engine::RegisterAnimComponents(r);
+  Core::RegisterRuntimeComponents(r);
+  Core::RegisterScenePhysicsComponents(r);
+  Tarvix::RegisterGameAudioComponents(r);
+  Tarvix::RegisterLevelComponents(r);
+  Tarvix::RegisterEnemyComponents(r);
+  r.Register<StandInCharacterService>("StandInCharacterService");
+  r.Register<StandInObstacles>("StandInObstacles");
+  r.Register<StandInHostages>("StandInHostages");
+}
+
+struct EnemyPointSpec {
+  float x = 0, y = 0;
+  const char* type = "Red";
+};
+
+// The variants of the shipped enemy templates; `types` limits them.
+inline std::string ShippedVariants(const std::vector<std::string>& types = {"Red", "Green"}) {
+  std::string s = "[";
+  for (std::size_t i = 0; i < types.size(); ++i) {
+    std::string lower = types[i] == "Red" ? "red" : "green";
+    if (i > 0) s += ", ";
+    s += "{\"Type\": \"" + types[i] + "\", \"LeftSided\": {\"template\": \"prefabs/enemy_" + lower +
+         "_left.json\", \"component\": \"RagdollEnemy\"}, \"RightSided\": {\"template\": \"prefabs/enemy_" + lower +
+         "_right.json\", \"component\": \"RagdollEnemy\"}}";
+  }
+  return s + "]";
+}
+
+// A level tree: services, the enemy points under the EnemiesService node,
+// and a static ground of the "Ground" layer whose top is at y = 0.
+inline std::string LevelJson(const std::vector<EnemyPointSpec>& points, float characterX = 0,
+                             const std::string& variants = ShippedVariants(), bool ground = true) {
+  std::string s = R"({"name": "Level", "components": [{"type": "LevelService"}], "children": [)";
+  s += R"({"name": "Services", "components": [{"type": "StandInObstacles"}, {"type": "StandInHostages"},
+           {"type": "StandInCharacterService", "_x": )" + std::to_string(characterX) + "}]},";
+  s += R"({"name": "Enemies", "components": [{"type": "EnemiesService", "_enemiesList": )" + variants + "}], \"children\": [";
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    if (i > 0) s += ", ";
+    s += "{\"name\": \"Point" + std::to_string(i) + "\", \"transform\": {\"position\": [" +
+         std::to_string(points[i].x) + ", " + std::to_string(points[i].y) +
+         "]}, \"components\": [{\"type\": \"EnemyPoint\", \"_enemyType\": \"" + points[i].type + "\"}]}";
+  }
+  s += "]}";
+  if (ground) {
+    s += R"(, {"name": "Ground", "layer": "Ground", "transform": {"position": [0, -0.5]},
+             "components": [{"type": "BoxCollider2D", "size": [40, 1]}]})";
+  }
+  return s + "]}";
+}
+
+class EnemyWorld : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const engine::ProjectLoadResult project = engine::LoadProjectPhysics(TARVIX_CONTENT_DIR "/project.json");
+    ASSERT_TRUE(project) << project.error;
+    engine::Time::SetTimeScale(1);
+    RegisterForEnemyTests(registry);
+    loop = std::make_unique<engine::Loop>();
+    scene = &loop->CreateScene("Game");
+    auto& services = scene->CreateObject("Services");
+    factory = &services.AddComponent<Core::GameFactory>();
+    context = std::make_unique<engine::Context>(registry, *scene);
+    context->Bind<Core::GameFactory>().FromInstance(*factory);
+    context->Compose();
+    library = std::make_unique<engine::TemplateLibrary>(registry, *loop, TARVIX_CONTENT_DIR);
+    switcher = &scene->CreateObject("Switcher").AddComponent<Tarvix::LevelSwitcher>();
+    Tarvix::GameSignals& s = switcher->Signals();
+    s.EnemyDiedOf.Add([this](std::int32_t alive, std::string cause) {
+      events.push_back("died " + std::to_string(alive) + " " + cause);
+    });
+    s.EnemyFell.Add([this] { events.push_back("fell"); });
+    s.LevelWon.Add([this] { events.push_back("won"); });
+  }
+  void TearDown() override {
+    engine::Time::SetTimeScale(1);
+    library.reset();
+    context.reset();
+    loop.reset();
+  }
+
+  // Builds and starts a level: services initialised, character created, enemies spawned.
+  Tarvix::LevelService& StartLevel(const std::string& json) {
+    engine::GameObject& templ = library->LoadText("levels/test_level_" + std::to_string(++levels_) + ".json", json);
+    engine::GameObject& copy = context->Instantiate(templ);
+    copy.SetActive(true);
+    level = copy.GetComponent<Tarvix::LevelService>();
+    level->Construct(switcher, nullptr);
+    level->Initialize();
+    level->StartBulletMiniGame();
+    service = copy.GetComponentInChildren<Tarvix::EnemiesService>();
+    return *level;
+  }
+
+  std::vector<Tarvix::RagdollEnemy*> Spawned() const {
+    return level->GetGameObject().GetComponentsInChildren<Tarvix::RagdollEnemy>();
+  }
+
+  // Mean world height of the enemy's body parts.
+  static float MeanHeight(const Tarvix::RagdollEnemy& enemy) {
+    float sum = 0;
+    int n = 0;
+    for (engine::Rigidbody2D* body : enemy.GetGameObject().GetComponentsInChildren<engine::Rigidbody2D>()) {
+      sum += body->Position().y;
+      ++n;
+    }
+    return n > 0 ? sum / static_cast<float>(n) : 0.0f;
+  }
+
+  static bool AllKinematic(const Tarvix::RagdollEnemy& enemy, bool kinematic) {
+    for (engine::Rigidbody2D* body : enemy.GetGameObject().GetComponentsInChildren<engine::Rigidbody2D>()) {
+      if (body->IsKinematic() != kinematic) return false;
+    }
+    return true;
+  }
+
+  engine::Registry registry;
+  std::unique_ptr<engine::Loop> loop;
+  engine::Scene* scene = nullptr;
+  Core::GameFactory* factory = nullptr;
+  std::unique_ptr<engine::Context> context;
+  std::unique_ptr<engine::TemplateLibrary> library;
+  Tarvix::LevelSwitcher* switcher = nullptr;
+  Tarvix::LevelService* level = nullptr;
+  Tarvix::EnemiesService* service = nullptr;
+  std::vector<std::string> events;
+
+ private:
+  int levels_ = 0;
+};
+
+}  // namespace enemies_test
