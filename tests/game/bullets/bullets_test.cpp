@@ -1,0 +1,274 @@
+// Bullets in flight against real walls and stand-in targets: mirror bounces
+// at constant speed, the hit budget, pass-through, lifetime, the pool, and
+// the bounce sounds; the pool's content check.
+
+#include "tests/game/bullets/shooting_fixture.h"
+
+#include "engine/core/loop.h"
+#include "engine/data/loader.h"
+#include "engine/scene/game_object.h"
+#include "engine/scene/scene.h"
+
+#include <glm/geometric.hpp>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+namespace shooting_test {
+namespace {
+
+using Tarvix::Bullet;
+
+class Bullets : public ShootingFixture {};
+
+// The first bounce off a plain wall, from several approach angles.
+TEST_F(Bullets, BounceOffAWallMirrorsTheFlight) {
+  struct Case {
+    const char* name;
+    float wallRotation;  // degrees; the wall stands at x = 3
+    Vec2 direction;
+    Vec2 expected;       // unit direction after the bounce
+  };
+  const float h = std::sqrt(0.5f);
+  const Case cases[] = {
+      {"head-on goes straight back", 0, {1, 0}, {-1, 0}},
+      {"45 degrees turns by 90", 0, {h, h}, {-h, h}},
+      {"on a turned wall", 45, {1, 0}, {0, -1}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    engine::GameObject& wall = Wall("Wall", {3, 0}, {0.5f, 20}, k.wallRotation);
+    Bullet& original = BulletTemplate(20, 5);
+    Tarvix::BulletsPool& pool = Pool(original, 1);
+    Bullet& b = Fire(pool, {0, 0}, k.direction);
+    for (int i = 0; i < 60 && b.CurrentHitCount() == 0; ++i) loop.RunFrames(1);
+    ASSERT_EQ(b.CurrentHitCount(), 1);
+    const Vec2 v = Velocity(b);
+    EXPECT_NEAR(glm::length(v), 20.0f, 1e-3f);
+    EXPECT_NEAR(v.x / 20, k.expected.x, 1e-3f);
+    EXPECT_NEAR(v.y / 20, k.expected.y, 1e-3f);
+    engine::Destroy(wall);
+    engine::Destroy(pool.GetGameObject());
+    engine::Destroy(original.GetGameObject());
+    loop.RunFrames(1);
+  }
+}
+
+// Random angles in a closed box for ten seconds of game time: the speed
+// never changes and no bullet leaves the box, at the slowest and the
+// fastest speed the editor allows.
+TEST_F(Bullets, SpeedIsKeptAndNothingTunnelsThroughManyBounces) {
+  ClosedBox(4);
+  for (float speed : {10.0f, 50.0f}) {
+    SCOPED_TRACE(speed);
+    Bullet& original = BulletTemplate(speed, 100000, 100);
+    Tarvix::BulletsPool& pool = Pool(original, 8);
+    std::vector<Bullet*> flying;
+    for (int i = 0; i < 8; ++i) {
+      const float a = engine::random::Range(0.0f, 360.0f) * engine::kDegToRad;
+      flying.push_back(&Fire(pool, {engine::random::Range(-2.0f, 2.0f), engine::random::Range(-2.0f, 2.0f)},
+                             {std::cos(a), std::sin(a)}));
+    }
+    for (int frame = 0; frame < 600; ++frame) {
+      loop.RunFrames(1);
+      for (Bullet* b : flying) {
+        ASSERT_NEAR(glm::length(Velocity(*b)), speed, 1e-2f) << "frame " << frame;
+        const Vec3 p = b->GetTransform().Position();
+        ASSERT_LT(std::max(std::abs(p.x), std::abs(p.y)), 4.0f) << "frame " << frame;
+      }
+    }
+    int bounces = 0;
+    for (Bullet* b : flying) bounces += b->CurrentHitCount();
+    EXPECT_GT(bounces, 8 * 10);
+    engine::Destroy(pool.GetGameObject());
+    engine::Destroy(original.GetGameObject());
+    loop.RunFrames(1);
+  }
+}
+
+// The reflection rule, including the two cases the mirror cannot turn.
+TEST(BulletReflect, SlidingOrStillReversesTheFlight) {
+  struct Case {
+    const char* name;
+    Vec3 v, n, expected;
+  };
+  const Case cases[] = {
+      {"sliding along the surface", {5, 0, 0}, {0, 1, 0}, {-5, 0, 0}},
+      {"no contact normal", {3, 4, 0}, {0, 0, 0}, {-3, -4, 0}},
+      {"head-on", {0, -7, 0}, {0, 1, 0}, {0, 7, 0}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const Vec3 r = Bullet::Reflect(k.v, k.n);
+    EXPECT_NEAR(r.x, k.expected.x, 1e-5f);
+    EXPECT_NEAR(r.y, k.expected.y, 1e-5f);
+  }
+}
+
+// With a budget of 1 the first wall kills the bullet, after it has been
+// reflected and both bounce sounds have played; a ricocheting scripted
+// object (a rolling shape) plays only the reflection.
+TEST_F(Bullets, BudgetOfOneDiesOnTheFirstWallAfterItsSounds) {
+  Wall("Wall", {3, 0}, {0.5f, 10});
+  Bullet& original = BulletTemplate(20, 1);
+  Tarvix::BulletsPool& pool = Pool(original, 1);
+  Bullet& b = Fire(pool, {0, 0}, {1, 0});
+  loop.RunFrames(30);
+  EXPECT_FALSE(b.GetGameObject().ActiveSelf());
+  EXPECT_EQ(pool.IdleCount(), 1u);
+  EXPECT_LT(b.LastVelocity().x, 0) << "reflected before it vanished";
+  EXPECT_EQ(Plays("BulletReflection"), 1);
+  EXPECT_EQ(Plays("BulletRicochet"), 1);
+
+  TargetDouble& shape = Target("Stone", {0, 3}, {4, 0.5f}, 1, true);
+  Bullet& again = Fire(pool, {0, 0}, {0, 1});
+  loop.RunFrames(30);
+  ASSERT_EQ(shape.hits.size(), 1u);
+  EXPECT_NEAR(shape.hits[0].y, 20.0f, 1e-3f) << "struck with the velocity before the contact";
+  EXPECT_FALSE(again.GetGameObject().ActiveSelf());
+  EXPECT_EQ(Plays("BulletReflection"), 2);
+  EXPECT_EQ(Plays("BulletRicochet"), 1) << "a scripted object is no plain wall";
+}
+
+// A bullet flies on through what does not ricochet: a free strike costs
+// nothing and leaves the flight unchanged; a costly one spends its budget.
+TEST_F(Bullets, PassThroughKeepsTheFlightAndSpendsTheStrikesCost) {
+  struct Case {
+    const char* name;
+    int cost;
+    int expectedHits;
+  };
+  const Case cases[] = {{"a hostage costs nothing", 0, 0}, {"an enemy costs one", 1, 1}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    TargetDouble& target = Target("Enemy", {3, 0}, {0.6f, 2}, k.cost, false);
+    Bullet& original = BulletTemplate(20, 3);
+    Tarvix::BulletsPool& pool = Pool(original, 1);
+    Bullet& b = Fire(pool, {0, 0}, {1, 0});
+    loop.RunFrames(30);  // half a second: 10 m, well past the target
+    EXPECT_EQ(target.hits.size(), 1u);
+    EXPECT_EQ(b.CurrentHitCount(), k.expectedHits);
+    EXPECT_TRUE(b.IsFlying());
+    EXPECT_GT(b.GetTransform().Position().x, 6.0f) << "it went through";
+    EXPECT_NEAR(Velocity(b).x, 20.0f, 1e-3f);
+    EXPECT_NEAR(Velocity(b).y, 0.0f, 1e-3f);
+    EXPECT_EQ(Plays("BulletReflection"), 0);
+    engine::Destroy(target.GetGameObject());
+    engine::Destroy(pool.GetGameObject());
+    engine::Destroy(original.GetGameObject());
+    loop.RunFrames(1);
+  }
+}
+
+// The lifetime ends a flight once. A bullet that died from its budget and
+// flies again is not ended by the first flight's lifetime; neither is one
+// taken back by PushAllBullets at a level start.
+TEST_F(Bullets, LifetimeEndsOnlyTheFlightItBelongsTo) {
+  Bullet& original = BulletTemplate(10, 1, 1.0f);
+  Tarvix::BulletsPool& pool = Pool(original, 1);
+
+  Bullet& b = Fire(pool, {0, 0}, {0, 1});
+  loop.RunFrames(66);
+  EXPECT_FALSE(b.GetGameObject().ActiveSelf()) << "died of old age";
+  EXPECT_EQ(pool.IdleCount(), 1u);
+
+  // Budget death at about 0.25 s, then a second flight of the same bullet.
+  engine::GameObject& wall = Wall("Wall", {2.6f, 0}, {0.5f, 10});
+  Bullet& first = Fire(pool, {0, 0}, {1, 0});
+  loop.RunFrames(30);
+  ASSERT_FALSE(first.GetGameObject().ActiveSelf());
+  engine::Destroy(wall);
+  Bullet& second = Fire(pool, {0, 0}, {0, 1});
+  ASSERT_EQ(&first, &second);
+  loop.RunFrames(40);  // past the first flight's lifetime
+  EXPECT_TRUE(second.IsFlying());
+  loop.RunFrames(30);
+  EXPECT_FALSE(second.IsFlying());
+
+  // Taken back mid-flight, fired again: the stale lifetime is gone.
+  Bullet& third = Fire(pool, {0, 0}, {0, 1});
+  loop.RunFrames(30);
+  pool.PushAllBullets();
+  Bullet& fourth = Fire(pool, {0, 0}, {0, -1});
+  loop.RunFrames(40);
+  EXPECT_TRUE(fourth.IsFlying()) << "the first lifetime call was cancelled with the push";
+  EXPECT_EQ(&third, &fourth);
+}
+
+// At a level start every bullet is idle and queued once, however many flew.
+TEST_F(Bullets, PushAllBulletsQueuesEveryBulletOnce) {
+  Bullet& original = BulletTemplate();
+  Tarvix::BulletsPool& pool = Pool(original, 5);
+  ASSERT_EQ(pool.AllBullets().size(), 5u);
+  Fire(pool, {0, 0}, {1, 0});
+  Fire(pool, {0, 0}, {0, 1});
+  Bullet& dead = Fire(pool, {0, 0}, {-1, 0});
+  loop.RunFrames(5);
+  pool.Push(dead);  // one already back
+  pool.PushAllBullets();
+  pool.PushAllBullets();
+  ASSERT_EQ(pool.IdleCount(), 5u);
+  for (const auto& ref : pool.Queue()) EXPECT_FALSE(ref->GetGameObject().ActiveSelf());
+  for (const auto& ref : pool.AllBullets()) {
+    EXPECT_EQ(std::count(pool.Queue().begin(), pool.Queue().end(), ref), 1);
+  }
+}
+
+// First in, first out; an empty queue grows by the capacity.
+TEST_F(Bullets, PoolHandsOutInOrderAndGrowsWhenEmpty) {
+  Bullet& original = BulletTemplate();
+  Tarvix::BulletsPool& pool = Pool(original, 2);
+  Bullet* a = pool.Pop();
+  Bullet* b = pool.Pop();
+  ASSERT_NE(a, b);
+  EXPECT_TRUE(a->GetGameObject().ActiveSelf());
+  pool.Push(*b);
+  pool.Push(*a);
+  EXPECT_EQ(pool.Pop(), b);
+  EXPECT_EQ(pool.Pop(), a);
+  Bullet* grown = pool.Pop();
+  ASSERT_NE(grown, nullptr);
+  EXPECT_NE(grown, a);
+  EXPECT_EQ(pool.IdleCount(), 1u) << "grew by two, handed out one";
+  EXPECT_EQ(pool.AllBullets().size(), 2u) << "only the first fill is listed";
+  pool.Push(*a);
+  pool.Push(*b);
+  pool.Shuffle();
+  EXPECT_EQ(pool.IdleCount(), 3u);
+}
+
+class PoolCapacityCheck : public testing::Test {
+ protected:
+  PoolCapacityCheck() : folder(std::filesystem::temp_directory_path() / ("tarvix-levels-" + std::to_string(::getpid()))) {
+    std::filesystem::create_directories(folder);
+  }
+  ~PoolCapacityCheck() override { std::filesystem::remove_all(folder); }
+  void Level(const std::string& file, const std::string& service) const {
+    std::ofstream(folder / file) << "{\"name\": \"L\", \"children\": [{\"name\": \"Root\", \"components\": [" << service
+                                 << "]}]}";
+  }
+  std::filesystem::path folder;
+};
+
+TEST_F(PoolCapacityCheck, CapacityCoversTheLargestBudget) {
+  Level("a.json", "{\"type\": \"LevelService\", \"_bulletsForLevel\": 3}");
+  Level("b.json", "{\"type\": \"LevelService\", \"_bulletsForLevel\": 12}");
+  Level("c.json", "{\"type\": \"LevelService\"}");  // the default of 5
+  EXPECT_EQ(Tarvix::LargestBulletBudget(folder), 12);
+  EXPECT_NO_THROW(Tarvix::CheckBulletPoolCapacity(12, "scenes/Tarvix.json", folder));
+  try {
+    Tarvix::CheckBulletPoolCapacity(10, "scenes/Tarvix.json", folder);
+    FAIL() << "a pool smaller than a level's budget passed";
+  } catch (const engine::ContentError& e) {
+    EXPECT_EQ(e.File(), "scenes/Tarvix.json");
+    EXPECT_NE(e.Detail().find("b.json"), std::string::npos) << e.what();
+  }
+  EXPECT_THROW(Tarvix::CheckBulletPoolCapacity(0, "p", folder / "none"), engine::ContentError);
+  EXPECT_NO_THROW(Tarvix::CheckBulletPoolCapacity(1, "p", folder / "none"));
+  std::ofstream(folder / "broken.json") << "{";
+  EXPECT_THROW(Tarvix::LargestBulletBudget(folder), engine::ContentError);
+}
+
+}  // namespace
+}  // namespace shooting_test
