@@ -1,6 +1,7 @@
 #include "game/obstacles/registration.h"
 
 #include "engine/data/registry.h"
+#include "game/obstacles/moving_obstacles.h"
 #include "game/obstacles/obstacles.h"
 
 namespace Tarvix {
@@ -19,6 +20,14 @@ void RegisterObstacleComponents(engine::Registry& r) {
   r.Register<DynamiteInspector>("DynamiteInspector");
   r.Register<WoodLogic>("WoodLogic");
   r.Register<DynamiteLogic>("DynamiteLogic");
+  r.Enum<MovingType>("MovingType", {{"Cycle", MovingType::Cycle}, {"PingPong", MovingType::PingPong}});
+  r.Register<RollingShape>("RollingShape");
+  r.Register<MovingPlatform>("MovingPlatform");
+  r.Register<MovingPart>("MovingPart");
+  r.Register<MovingPoint>("MovingPoint");
+  r.Register<Rope>("Rope");
+  r.Register<FirstRopeBone>("FirstRopeBone");
+  r.Register<LastRopeBone>("LastRopeBone");
 }
 
 }  // namespace Tarvix

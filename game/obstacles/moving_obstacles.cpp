@@ -1,0 +1,234 @@
+#include "game/obstacles/moving_obstacles.h"
+
+#include "engine/core/log.h"
+#include "engine/data/registry.h"
+#include "engine/physics/hinge_joint2d.h"
+#include "engine/physics/rigidbody2d.h"
+#include "engine/physics/types.h"
+#include "engine/scene/game_object.h"
+#include "engine/scene/transform.h"
+#include "engine/time/routine.h"
+#include "engine/time/time.h"
+
+#include <glm/geometric.hpp>
+
+#include <cmath>
+
+namespace Tarvix {
+
+// --- RollingShape --------------------------------------------------------------
+
+void RollingShape::Describe(engine::TypeBuilder<RollingShape>& t) {
+  t.Field("_bulletDurabilityDecrease", &RollingShape::_bulletDurabilityDecrease)
+      .Field("_isHittable", &RollingShape::_isHittable)
+      .Field("_minAngularVelocityForRoll", &RollingShape::_minAngularVelocityForRoll)
+      .Field("_minFallVelocityForSpinSound", &RollingShape::_minFallVelocityForSpinSound)
+      .Field("_type", &RollingShape::_type);
+}
+
+void RollingShape::Initialize() {
+  _rigidbody2D = GetGameObject().GetComponent<engine::Rigidbody2D>();
+  if (!_rigidbody2D) engine::log::Error("{}: a rolling shape needs a Rigidbody2D on its object", GetGameObject().Path());
+}
+
+void RollingShape::GetHit(engine::Vec2 velocity) {
+  engine::Rigidbody2D* body = _rigidbody2D.Get();
+  if (!_isHittable || body == nullptr || body->Mass() <= 0.0f) return;
+  body->SetLinearVelocity(velocity / body->Mass());
+}
+
+void RollingShape::DelayHit(float delay, engine::Vec2 velocity) {
+  if (!GetGameObject().ActiveInHierarchy()) return;
+  StartRoutine(DelayedHit(delay, velocity));
+}
+
+engine::Routine RollingShape::DelayedHit(float delay, engine::Vec2 velocity) {
+  co_await engine::Wait(delay);
+  GetHit(velocity);
+}
+
+void RollingShape::OnCollisionBegin(const engine::Collision2D& collision) {
+  engine::Rigidbody2D* body = _rigidbody2D.Get();
+  if (body == nullptr || collision.gameObject == nullptr) return;
+  const engine::Vec2 velocity = body->LinearVelocity();
+  if (IHittable* other = collision.gameObject->GetComponent<IHittable>(); other != nullptr && other != this) {
+    other->GetHit(velocity);
+    return;
+  }
+  // Bullets are the game's only continuous-collision bodies.
+  const bool isBullet = collision.otherRigidbody != nullptr && collision.otherRigidbody->IsBullet();
+  HittableAudioFacade* audio = AudioFacade();
+  if (audio == nullptr) return;
+  if (isBullet) {
+    audio->HitPlay(_type);
+  } else if (glm::length(velocity) > _minVelocityForCollisionSound) {
+    audio->CollisionPlay(_type);
+  }
+}
+
+bool RollingShape::CountsAsMoving() const {
+  const engine::Rigidbody2D* body = _rigidbody2D.Get();
+  if (body == nullptr) return false;
+  switch (_type) {
+    case RollingShapeType::Stone: return glm::length(body->LinearVelocity()) >= _minFallVelocityForSpinSound;
+    case RollingShapeType::Cylinder: return std::fabs(body->AngularVelocity()) >= _minAngularVelocityForRoll;
+    case RollingShapeType::Other: break;
+  }
+  return false;
+}
+
+void RollingShape::OnUpdate() {
+  if (_type != RollingShapeType::Stone && _type != RollingShapeType::Cylinder) return;
+  HittableAudioFacade* audio = AudioFacade();
+  if (audio == nullptr) return;
+  const bool moving = CountsAsMoving();
+  if (moving && !_isPlayingRollingSound) {
+    audio->RollLoopPlay(_type);
+    _isPlayingRollingSound = true;
+  } else if (!moving && _isPlayingRollingSound) {
+    audio->RollLoopStop(_type);
+    _isPlayingRollingSound = false;
+  }
+}
+
+// --- MovingPlatform ------------------------------------------------------------
+
+void MovingPart::SetPosition(engine::Vec3 position) { GetTransform().SetPosition(position); }
+void MovingPart::Translate(engine::Vec3 deltaPos) { GetTransform().SetPosition(GetTransform().Position() + deltaPos); }
+
+void MovingPoint::Describe(engine::TypeBuilder<MovingPoint>& t) {
+  t.Field("_gizmosColor", &MovingPoint::_gizmosColor).Field("_gizmosRadius", &MovingPoint::_gizmosRadius);
+}
+
+void MovingPlatform::Describe(engine::TypeBuilder<MovingPlatform>& t) {
+  t.Field("_type", &MovingPlatform::_type)
+      .Field("_speed", &MovingPlatform::_speed)
+      .Field("_delayOnPoint", &MovingPlatform::_delayOnPoint);
+}
+
+void MovingPlatform::Initialize() {
+  _points.clear();
+  for (MovingPoint* point : GetGameObject().GetComponentsInChildren<MovingPoint>()) _points.emplace_back(point);
+  _movingPart = GetGameObject().GetComponentInChildren<MovingPart>();
+  _addition = 1;
+  _timer = 0.0f;
+  if (!_points.empty()) {
+    _pointIndex = 0;
+    if (MovingPart* part = _movingPart.Get()) part->SetPosition(_points[0]->GetTransform().Position());
+  }
+  if (!_movingPart) engine::log::Error("{}: a moving platform without a MovingPart", GetGameObject().Path());
+  if (_points.empty()) engine::log::Error("{}: a moving platform without points", GetGameObject().Path());
+  initialized_ = true;
+}
+
+void MovingPlatform::OnUpdate() {
+  if (!initialized_ || _points.empty()) return;
+  MovingPart* part = _movingPart.Get();
+  MovingPoint* goal = _points[static_cast<std::size_t>(_pointIndex)].Get();
+  if (part == nullptr || goal == nullptr) return;
+  const engine::Vec3 at = part->GetTransform().Position();
+  const engine::Vec3 to = goal->GetTransform().Position();
+  const engine::Vec2 offset{to.x - at.x, to.y - at.y};
+  const float distance = glm::length(offset);
+  const float dt = engine::Time::DeltaTime();
+  if (distance > 0.1f) {
+    const engine::Vec2 step = offset / distance * _speed * dt;
+    part->Translate({step.x, step.y, 0.0f});
+  } else if (_timer < _delayOnPoint) {
+    _timer += dt;
+  } else {
+    _timer = 0.0f;
+    ChangeGoalPoint();
+  }
+}
+
+void MovingPlatform::ChangeGoalPoint() {
+  const auto count = static_cast<std::int32_t>(_points.size());
+  if (count == 0) return;
+  switch (_type) {
+    case MovingType::Cycle: _pointIndex = (_pointIndex + 1) % count; break;
+    case MovingType::PingPong: PingPong(); break;
+  }
+}
+
+void MovingPlatform::PingPong() {
+  const auto count = static_cast<std::int32_t>(_points.size());
+  // Back and forth needs two points; with one the part simply stays on it.
+  if (count < 2) return;
+  if (_pointIndex == count - 1) {
+    _addition = -1;
+  } else if (_pointIndex == 0) {
+    _addition = 1;
+  }
+  _pointIndex += _addition;
+}
+
+// --- Rope ------------------------------------------------------------------------
+
+void FirstRopeBone::Initialize() {
+  _hinge = GetGameObject().GetComponent<engine::HingeJoint2D>();
+  if (!_hinge) engine::log::Error("{}: a rope's first bone needs a HingeJoint2D", GetGameObject().Path());
+}
+
+void FirstRopeBone::SetAttachment(engine::Rigidbody2D* attachment) {
+  engine::HingeJoint2D* hinge = _hinge.Get();
+  if (hinge == nullptr) return;
+  hinge->SetConnectedBody(attachment);
+  hinge->SetAutoConfigureConnectedAnchor(true);
+  hinge->SetAnchor({0, 0});
+  hinge->SetConnectedAnchor({0, 0});
+}
+
+void LastRopeBone::Initialize() {
+  _rigidbody2D = GetGameObject().GetComponent<engine::Rigidbody2D>();
+  if (!_rigidbody2D) engine::log::Error("{}: a rope's last bone needs a Rigidbody2D", GetGameObject().Path());
+}
+
+void Rope::Describe(engine::TypeBuilder<Rope>& t) {
+  t.Field("_isCentering", &Rope::_isCentering)
+      .Field("_startAttachment", &Rope::_startAttachment)
+      .Field("_endAttachment", &Rope::_endAttachment)
+      .Field("_hook", &Rope::_hook)
+      .Field("_angleLimitLastAttachment", &Rope::_angleLimitLastAttachment);
+}
+
+void Rope::SetAttachments(engine::Rigidbody2D* start, engine::Rigidbody2D* end, engine::Rigidbody2D* hook) {
+  _startAttachment = start;
+  _endAttachment = end;
+  _hook = hook;
+}
+
+void Rope::Initialize() {
+  _firstBone = GetGameObject().GetComponentInChildren<FirstRopeBone>();
+  _lastBone = GetGameObject().GetComponentInChildren<LastRopeBone>();
+  FirstRopeBone* first = _firstBone.Get();
+  LastRopeBone* last = _lastBone.Get();
+  if (first == nullptr || last == nullptr) {
+    engine::log::Error("{}: a rope needs a FirstRopeBone and a LastRopeBone", GetGameObject().Path());
+    return;
+  }
+  first->Initialize();
+  last->Initialize();
+
+  if (engine::Rigidbody2D* start = _startAttachment.Get()) {
+    first->SetAttachment(start);
+    if (_isCentering) start->GetTransform().SetPosition(first->GetTransform().Position());
+  } else if (engine::Rigidbody2D* hook = _hook.Get()) {
+    hook->GetGameObject().SetActive(true);
+    first->SetAttachment(hook);
+  } else {
+    engine::log::Error("{}: a rope with neither a start attachment nor a hook", GetGameObject().Path());
+  }
+
+  engine::Rigidbody2D* end = _endAttachment.Get();
+  if (end == nullptr) return;  // hangs free
+  auto& joint = end->GetGameObject().AddComponent<engine::HingeJoint2D>();
+  if (_isCentering) end->GetTransform().SetPosition(last->GetTransform().Position());
+  joint.SetConnectedBody(last->GetRigidBody2D());
+  joint.SetAutoConfigureConnectedAnchor(false);
+  joint.SetConnectedAnchor({0.1f, 0.0f});
+  joint.SetUseLimits(true);
+  joint.SetLimits(-_angleLimitLastAttachment, _angleLimitLastAttachment);
+}
+
+}  // namespace Tarvix
