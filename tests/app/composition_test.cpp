@@ -19,11 +19,15 @@
 #include "engine/inject/context.h"
 #include "engine/platform/data_folder.h"
 #include "engine/platform/device.h"
+#include "engine/physics/physics_world.h"
+#include "engine/scene/layers.h"
+#include "engine/data/loader.h"
 #include "engine/scene/scene.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 namespace {
@@ -149,6 +153,34 @@ TEST_F(AppFixture, ASiblingGameIsNotFoundAndTheHubStays) {
             (std::vector<std::string>{"Scene not found: Wobrix", "Scene not found: Lentaro", "Scene not found: Sivrane",
                                       "Scene not found: Hoskel", "Scene not found: ../context/ProjectContext",
                                       "Scene not found: scenes/Reception"}));
+}
+
+TEST_F(AppFixture, ProjectSettingsApplyBeforeTheContextAndABadFileStopsStartUp) {
+  engine::Layers::Reset();
+  engine::PhysicsWorld::ProjectSettings().gravity = {0, 0};
+  application->Compose();
+  // Templates and scene presets name the project's layers.
+  EXPECT_EQ(engine::Layers::NameToLayer("Bullet"), 6);
+  EXPECT_EQ(engine::Layers::NameToLayer("Layer 2"), 3);
+  EXPECT_FLOAT_EQ(engine::PhysicsWorld::ProjectSettings().gravity.y, -9.81f);
+
+  const std::filesystem::path previous = engine::DefaultContentRoot();
+  const std::filesystem::path broken = data.path / "content";
+  std::filesystem::create_directories(broken);
+  std::ofstream(broken / "project.json") << R"({"layers": ["Default", "TransparentFX"]})";
+  engine::SetDefaultContentRoot(broken);
+  engine::Loop other;
+  app::Application second(other);
+  engine::SetDefaultContentRoot(previous);
+  try {
+    second.Compose();
+    ADD_FAILURE() << "a bad project.json composed";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("project.json: $.layers: expected an array of 32 layer names"),
+              std::string::npos)
+        << e.what();
+  }
+  EXPECT_EQ(engine::Layers::NameToLayer("Bullet"), 6) << "a refused file changes nothing";
 }
 
 }  // namespace
