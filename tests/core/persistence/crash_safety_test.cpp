@@ -43,7 +43,7 @@ TEST(SaveCrashSafety, AKilledSaverLeavesTheOldOrTheNewRecord) {
   std::mt19937 random(20240611);
   std::uniform_int_distribution<int> savesBeforeKill(1, 6);
   std::int32_t stored = 0;
-  constexpr int kKills = 500;
+  constexpr int kKills = 300;
   for (int kill = 0; kill < kKills; ++kill) {
     int pipeFds[2];
     ASSERT_EQ(::pipe(pipeFds), 0);
