@@ -15,6 +15,7 @@
 #include "engine/data/loader.h"
 #include "engine/data/registry.h"
 #include "engine/inject/context.h"
+#include "engine/physics/collider2d.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/project_physics.h"
 #include "engine/physics/registration.h"
@@ -171,12 +172,13 @@ class EnemyWorld : public ::testing::Test {
     return level->GetGameObject().GetComponentsInChildren<Tarvix::RagdollEnemy>();
   }
 
-  // Mean world height of the enemy's body parts.
+  // Mean world height of the centres of the enemy's body parts (their colliders).
   static float MeanHeight(const Tarvix::RagdollEnemy& enemy) {
     float sum = 0;
     int n = 0;
-    for (engine::Rigidbody2D* body : enemy.GetGameObject().GetComponentsInChildren<engine::Rigidbody2D>()) {
-      sum += body->Position().y;
+    for (engine::Collider2D* c : enemy.GetGameObject().GetComponentsInChildren<engine::Collider2D>()) {
+      const engine::Vec2 offset = c->Offset();
+      sum += c->GetTransform().TransformPoint({offset.x, offset.y, 0}).y;
       ++n;
     }
     return n > 0 ? sum / static_cast<float>(n) : 0.0f;

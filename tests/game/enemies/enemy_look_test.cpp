@@ -1,0 +1,65 @@
+// What a player sees: a standing Red and Green pair facing the character,
+// then the Red one shot through the head and collapsing. Written headless to
+// enemy_collapse_strip.png in the working folder (one picture per moment).
+
+#include "engine/render/camera.h"
+#include "engine/render/render_system.h"
+#include "engine/render/renderer.h"
+#include "engine/render/sdl_renderer.h"
+#include "engine/render/sprite_renderer.h"
+#include "engine/scene/game_object.h"
+#include "game/enemies/enemy_body.h"
+#include "tests/game/enemies/enemy_world.h"
+
+namespace enemies_test {
+namespace {
+
+class EnemyLook : public EnemyWorld {};
+
+TEST_F(EnemyLook, CollapseStrip) {
+  constexpr int kW = 240, kH = 200;
+  const float moments[] = {0.0f, 0.1f, 0.25f, 0.45f, 0.8f, 1.5f};
+  constexpr int kFrames = static_cast<int>(std::size(moments));
+  auto& render = loop->System<engine::RenderSystem>();
+  render.SetBackend(engine::CreateHeadlessRenderer(kW, kH));
+  auto& cam = scene->CreateObject("Camera");
+  cam.GetTransform().SetPosition({2.6f, 0.9f, -10});
+  auto& camera = cam.AddComponent<engine::Camera>();
+  camera.SetOrthographicSize(1.25f);
+  camera.SetBackgroundColor({0.86f, 0.92f, 0.98f, 1});
+
+  // The character stands left of both enemies: both are left-sided, looking left.
+  StartLevel(LevelJson({{2, 0, "Red"}, {3.4f, 0, "Green"}}, -3));
+  auto& ground = *level->GetGameObject().FindChild("Ground");
+  auto& groundView = ground.AddComponent<engine::SpriteRenderer>();
+  groundView.SetSpriteName("Square");
+  groundView.SetSize({40, 1});
+  groundView.SetColor({0.45f, 0.36f, 0.28f, 1});
+  loop->RunFrames(20);
+
+  Tarvix::RagdollEnemy& red = *Spawned().at(0);
+  const float standing = MeanHeight(red);
+  std::vector<std::uint32_t> strip(static_cast<std::size_t>(kW * kFrames * kH));
+  float elapsed = 0;
+  for (int f = 0; f < kFrames; ++f) {
+    if (f == 1) red.GetGameObject().FindChild("Head")->GetComponent<Tarvix::HittableBone>()->GetHit({14, 1});
+    const int frames = static_cast<int>((moments[f] - elapsed) * 60.0f + 0.5f);
+    loop->RunFrames(std::max(frames, 1));
+    elapsed = moments[f];
+    const std::vector<std::uint32_t> pixels = render.Backend()->ReadPixels();
+    ASSERT_EQ(pixels.size(), static_cast<std::size_t>(kW * kH));
+    for (int y = 0; y < kH; ++y)
+      std::copy_n(pixels.begin() + y * kW, kW, strip.begin() + (y * kW * kFrames + f * kW));
+  }
+  EXPECT_TRUE(red.IsDead());
+  EXPECT_LT(MeanHeight(red), standing - 0.3f);
+  auto out = engine::CreateHeadlessRenderer(kW * kFrames, kH);
+  auto texture = out->CreateTexture(kW * kFrames, kH, strip);
+  out->BeginFrame(engine::Color::White());
+  out->DrawTextureQuad(*texture, {0, 0}, {static_cast<float>(kW * kFrames), 0}, {0, static_cast<float>(kH)});
+  out->EndFrame();
+  EXPECT_TRUE(out->SaveScreenshot("enemy_collapse_strip.png"));
+}
+
+}  // namespace
+}  // namespace enemies_test
