@@ -25,7 +25,18 @@
 #include "game/combat/fearful_unit.h"
 #include "game/combat/hittable.h"
 #include "game/level/registration.h"
+#include "engine/render/line_renderer.h"
+#include "engine/render/sprite_renderer.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
+#include "game/aiming/aim_point.h"
+#include "game/aiming/character_views.h"
+#include "game/hud/bullet_plack.h"
+#include "game/level/level_service.h"
+#include "game/player/character.h"
+#include "game/player/character_audio_facade.h"
 #include "game/player/character_weapon.h"
+#include "game/player/player_input.h"
 #include "game/player/registration.h"
 #include "tests/core/audio/audio_fixture.h"
 
@@ -91,12 +102,17 @@ void SetField(const engine::Registry& registry, engine::Component& c, const char
 class ShootingFixture : public testing::Test, public audio_fw_test::AudioWorld {
  protected:
   static constexpr int kBulletLayer = 6;
+  static constexpr int kCharacterLayer = 7;
 
   ShootingFixture() : scene(loop.CreateScene("Range")) {
     engine::Layers::Reset();
     engine::CollisionMatrix::Reset();
     engine::random::Seed(11);
-    engine::CollisionMatrix::IgnoreLayerCollision(kBulletLayer, kBulletLayer);  // as the game's preset has it
+    engine::Layers::SetName(kBulletLayer, "Bullet");
+    engine::Layers::SetName(kCharacterLayer, "Character");
+    // As the game's preset has it: bullets meet neither each other nor the character.
+    engine::CollisionMatrix::IgnoreLayerCollision(kBulletLayer, kBulletLayer);
+    engine::CollisionMatrix::IgnoreLayerCollision(kBulletLayer, kCharacterLayer);
     Heard().clear();
     RegisterShooting(registry);
     loop.SetActiveScene(scene);
@@ -201,6 +217,83 @@ class ShootingFixture : public testing::Test, public audio_fw_test::AudioWorld {
     bullet->Initialize();
     bullet->Shoot({direction.x, direction.y, 0});
     return *bullet;
+  }
+
+  // A plaque 100 wide whose icons are `iconHeight` high (canvas units).
+  Tarvix::BulletPlack& Plack(float iconHeight = 40) {
+    engine::GameObject& o = scene.CreateObject("Plack");
+    o.AddComponent<engine::RectTransform>().sizeDelta = {100, 300};
+    auto& image = o.AddComponent<engine::Image>();
+    engine::GameObject& icon = scene.CreateObject("BulletIcon");
+    icon.SetActive(false);
+    icon.AddComponent<engine::RectTransform>().sizeDelta = {30, iconHeight};
+    auto& iconImage = icon.AddComponent<engine::Image>();
+    auto& plack = scene.CreateObject("PlackLogic").AddComponent<Tarvix::BulletPlack>();
+    SetField(registry, plack, "_plack", engine::Ref<engine::Image>(&image));
+    SetField(registry, plack, "_bulletImageTemplate", engine::Ref<engine::Image>(&iconImage));
+    plack.Construct(*factory);
+    return plack;
+  }
+
+  // A level root with a budget and a last-bullet wait of `firstDelay` seconds.
+  Tarvix::LevelService& Level(int bullets, float firstDelay = 1.0f) {
+    auto& level = scene.CreateObject("Level").AddComponent<Tarvix::LevelService>();
+    SetField(registry, level, "_bulletsForLevel", std::int32_t{bullets});
+    SetField(registry, level, "_firstDelay", firstDelay);
+    return level;
+  }
+
+  // A character standing at the origin: pivot at (0, 1), one arm part with a
+  // rest angle of 15 degrees, a muzzle at (0.5, 1), a laser of 10 m and a crosshair.
+  struct Rig {
+    Tarvix::Character* character = nullptr;
+    Tarvix::CharacterOneHandView* view = nullptr;
+    Tarvix::CharacterWeapon* weapon = nullptr;
+    engine::GameObject* pivot = nullptr;
+    engine::GameObject* arm = nullptr;
+    engine::GameObject* laser = nullptr;
+    engine::GameObject* crosshair = nullptr;
+  };
+  // With `level` null the rig is an inactive template that nothing has set up.
+  Rig Character(Tarvix::LevelService* level, Tarvix::BulletsPool* pool, Tarvix::BulletPlack* plack = nullptr) {
+    Rig rig;
+    engine::GameObject& root = scene.CreateObject("Character");
+    root.SetLayer(kCharacterLayer);
+    if (level == nullptr) root.SetActive(false);
+    rig.pivot = &root.CreateChild("Pivot");
+    rig.pivot->GetTransform().SetLocalPosition({0, 1, 0});
+    rig.arm = &root.CreateChild("Arm");
+    rig.arm->GetTransform().SetLocalPosition({0, 1, 0});
+    rig.arm->GetTransform().SetLocalRotation(15);
+    engine::GameObject& muzzle = root.CreateChild("Muzzle");
+    muzzle.GetTransform().SetLocalPosition({0.5f, 1, 0});
+    rig.laser = &root.CreateChild("Laser");
+    rig.laser->SetActive(false);
+    auto& line = rig.laser->AddComponent<engine::LineRenderer>();
+    line.SetPositions({{0, 0, 0}, {10, 0, 0}});
+    rig.crosshair = &root.CreateChild("Crosshair");
+    rig.crosshair->AddComponent<engine::SpriteRenderer>();
+    auto& aim = rig.crosshair->AddComponent<Tarvix::AimPoint>();
+    auto& audioFacade = root.AddComponent<Tarvix::CharacterAudioFacade>();
+    audioFacade.Construct(*audioService);
+    rig.view = &root.AddComponent<Tarvix::CharacterOneHandView>();
+    rig.view->SetEnabled(false);
+    SetField(registry, *rig.view, "_linePoint", engine::Ref<engine::GameObject>(&muzzle));
+    SetField(registry, *rig.view, "_aimable", engine::Ref<engine::GameObject>(rig.pivot));
+    SetField(registry, *rig.view, "_lineRenderer", engine::Ref<engine::LineRenderer>(&line));
+    SetField(registry, *rig.view, "_aimPoint", engine::Ref<Tarvix::AimPoint>(&aim));
+    SetField(registry, *rig.view, "_audioFacade", engine::Ref<Tarvix::CharacterAudioFacade>(&audioFacade));
+    SetField(registry, *rig.view, "_rotatables", std::vector<engine::Ref<engine::GameObject>>{rig.arm});
+    rig.weapon = &root.AddComponent<Tarvix::CharacterWeapon>();
+    if (plack != nullptr) rig.weapon->Construct(*plack);
+    rig.character = &root.AddComponent<Tarvix::Character>();
+    SetField(registry, *rig.character, "_audioFacade", engine::Ref<Tarvix::CharacterAudioFacade>(&audioFacade));
+    SetField(registry, *rig.character, "_aimable", engine::Ref<Tarvix::CharacterOneHandView>(rig.view));
+    if (level == nullptr) return rig;
+    rig.character->Construct(*level, pool, {0, 0});
+    rig.character->Initialize();
+    rig.character->SetHandSelection(Tarvix::CharacterType::OneHand);
+    return rig;
   }
 
   Vec2 Velocity(const Tarvix::Bullet& b) const {
