@@ -1,0 +1,161 @@
+// The aim: laser and crosshair geometry, the fear ray and its bookkeeping,
+// the release sequence, and the two-hand view's angle clamp.
+
+#include "tests/game/bullets/shooting_fixture.h"
+
+#include "engine/core/loop.h"
+#include "engine/scene/game_object.h"
+#include "engine/scene/scene.h"
+#include "engine/scene/transform.h"
+
+#include <glm/geometric.hpp>
+
+#include <cmath>
+
+namespace shooting_test {
+namespace {
+
+class Aiming : public ShootingFixture {
+ protected:
+  Aiming() {
+    level = &Level(3);
+    rig = Character(level, nullptr);
+    // A body part of the character that the ray from the pivot crosses: its
+    // layer keeps it out of the fear ray.
+    engine::GameObject& hand = rig.character->GetGameObject().CreateChild("Hand");
+    hand.SetLayer(kCharacterLayer);
+    hand.GetTransform().SetPosition({1.2f, 1, 0});
+    hand.AddComponent<engine::BoxCollider2D>().SetSize({0.3f, 0.3f});
+    Heard().clear();
+  }
+  engine::GameObject& Hostage(const char* name, Vec2 at) {
+    engine::GameObject& o = scene.CreateObject(name);
+    o.GetTransform().SetLocalPosition({at.x, at.y, 0});
+    o.AddComponent<engine::BoxCollider2D>().SetSize({0.6f, 0.6f});
+    o.AddComponent<FearfulDouble>();
+    return o;
+  }
+  static std::vector<std::string> Take() {
+    std::vector<std::string> out;
+    out.swap(Heard());
+    return out;
+  }
+  using Log = std::vector<std::string>;
+
+  Tarvix::LevelService* level = nullptr;
+  Rig rig;
+};
+
+// Only the unbroken run of fearful units at the front of the ray counts,
+// and the character never hides them from itself.
+TEST_F(Aiming, FearRayFrightensTheFrontRunOnly) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, Vec2>> hostages;
+    std::optional<Vec2> wall;
+    Log heard;
+  };
+  const Case cases[] = {
+      {"one in the open", {{"A", {5, 1}}}, {}, {"A fear"}},
+      {"behind a wall", {{"A", {5, 1}}}, Vec2{3, 1}, {}},
+      {"two in a row, nearest first", {{"B", {6, 1}}, {"A", {4, 1}}}, {}, {"A fear", "B fear"}},
+      {"one in front of a wall, one behind", {{"A", {3, 1}}, {"B", {7, 1}}}, Vec2{5, 1}, {"A fear"}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::vector<engine::GameObject*> made;
+    for (const auto& [name, at] : k.hostages) made.push_back(&Hostage(name, at));
+    if (k.wall) made.push_back(&Wall("Wall", *k.wall, {0.5f, 4}));
+    Take();
+    rig.view->StartAiming({10, 1, 0});
+    EXPECT_EQ(Take(), k.heard);
+    rig.view->Aiming({10, 1, 0});
+    EXPECT_EQ(Take(), Log{}) << "units under aim hear nothing more";
+    rig.view->DeactivateAiming();
+    for (engine::GameObject* o : made) engine::Destroy(*o);
+    loop.RunFrames(1);
+  }
+}
+
+// Moving the aim from one hostage to another calms the first before the
+// second is frightened; the release calms, hides, then frightens again
+// what the final aim finds, which stays remembered.
+TEST_F(Aiming, CalmingComesFirstAndTheReleaseSequence) {
+  Hostage("A", {5, 1});
+  Hostage("B", {0, 6});
+  rig.view->StartAiming({10, 1, 0});
+  EXPECT_EQ(Take(), (Log{"A fear"}));
+  rig.view->Aiming({0, 10, 0});
+  EXPECT_EQ(Take(), (Log{"A idle", "B fear"}));
+
+  rig.character->Shoot({0, 10, 0});  // no pool: the view's part of the release still runs
+  EXPECT_EQ(Take(), (Log{"B idle", "B fear"}));
+  ASSERT_EQ(rig.view->LastAimedUnits().size(), 1u);
+  EXPECT_FALSE(rig.laser->ActiveSelf());
+  EXPECT_FALSE(rig.crosshair->GetComponent<Tarvix::AimPoint>()->IsShown());
+  EXPECT_NEAR(rig.arm->GetTransform().LocalRotation(), 15.0f, 1e-4f) << "arm back at rest";
+
+  rig.view->StartAiming({10, 1, 0});
+  EXPECT_EQ(Take(), (Log{"B idle", "A fear"}));
+  EXPECT_TRUE(rig.laser->ActiveSelf());
+}
+
+// A unit destroyed while under aim drops out without a call.
+TEST_F(Aiming, DestroyedUnitDropsOut) {
+  engine::GameObject& a = Hostage("A", {5, 1});
+  rig.view->StartAiming({10, 1, 0});
+  Take();
+  engine::Destroy(a);
+  loop.RunFrames(1);
+  rig.view->Aiming({10, 1, 0});
+  rig.view->DeactivateAiming();
+  EXPECT_EQ(Take(), Log{});
+  EXPECT_TRUE(rig.view->LastAimedUnits().empty());
+}
+
+// A finger at the pivot points the laser along the world's right axis; a
+// finger off the laser line still puts the crosshair on it, at the finger's
+// distance from the laser's start.
+TEST_F(Aiming, LaserAndCrosshairGeometry) {
+  rig.view->StartAiming({0, 1, 0});
+  EXPECT_NEAR(rig.laser->GetTransform().Rotation(), 0.0f, 1e-5f);
+  EXPECT_NEAR(rig.view->GetGunDirection().x, 1.0f, 1e-5f);
+
+  const Vec3 finger{3, 4, 0};
+  rig.view->Aiming(finger);
+  const Vec3 s = rig.laser->GetTransform().Position();
+  EXPECT_NEAR(s.x, 0.5f, 1e-5f) << "the laser starts at the muzzle";
+  EXPECT_NEAR(rig.laser->GetTransform().Rotation(), 45.0f, 1e-4f) << "measured from the pivot";
+  const Vec3 c = rig.crosshair->GetTransform().Position();
+  const Vec2 d = rig.laser->GetTransform().Right();
+  const Vec2 sc{c.x - s.x, c.y - s.y};
+  EXPECT_NEAR(d.x * sc.y - d.y * sc.x, 0.0f, 1e-4f) << "on the laser line";
+  EXPECT_GT(glm::dot(d, sc), 0.0f);
+  EXPECT_NEAR(glm::length(sc), glm::length(Vec2{finger.x - s.x, finger.y - s.y}), 1e-4f);
+  EXPECT_NEAR(rig.arm->GetTransform().Rotation(), std::atan2(3.0f, 3.0f) * engine::kRadToDeg - 120.0f, 1e-3f);
+}
+
+// The two-hand view's clamp keeps the aim out of the bands beside straight
+// up (upper limit) and straight down (lower limit).
+TEST(TwoHandClamp, KeepsTheAimOutOfTheVerticalBands) {
+  struct Case {
+    float in, out;
+  };
+  const Case cases[] = {
+      {90, 90},   {80, 60},   {60.5f, 60}, {100, 120}, {59, 59},  {121, 121}, {180, 180},
+      {270, 270}, {260, 250}, {285, 290},  {249, 249}, {300, 300}, {10, 10},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.in);
+    const float a = k.in * engine::kDegToRad;
+    const Vec3 p{2, -1, 0};
+    // Exactly vertical for the band centres, which must pass unchanged.
+    const float c = k.in == 90 || k.in == 270 ? 0.0f : std::cos(a);
+    const float sn = k.in == 90 ? 1.0f : k.in == 270 ? -1.0f : std::sin(a);
+    const Vec3 w{p.x + 3 * c, p.y + 3 * sn, 5};
+    EXPECT_NEAR(Tarvix::CharacterTwoHandView::ClampAimAngle(w, p, 30, 20), k.out, 1e-3f);
+  }
+}
+
+}  // namespace
+}  // namespace shooting_test
