@@ -66,12 +66,19 @@ void RollingShape::OnCollisionBegin(const engine::Collision2D& collision) {
   }
 }
 
+namespace {
+constexpr float kAngularSlack = 1e-3f;  // degrees per second
+}  // namespace
+
 bool RollingShape::CountsAsMoving() const {
   const engine::Rigidbody2D* body = _rigidbody2D.Get();
   if (body == nullptr) return false;
   switch (_type) {
     case RollingShapeType::Stone: return glm::length(body->LinearVelocity()) >= _minFallVelocityForSpinSound;
-    case RollingShapeType::Cylinder: return std::fabs(body->AngularVelocity()) >= _minAngularVelocityForRoll;
+    case RollingShapeType::Cylinder:
+      // The body keeps radians; degrees come back a few millionths off, so a
+      // wheel set spinning at exactly the threshold still counts as rolling.
+      return std::fabs(body->AngularVelocity()) + kAngularSlack >= _minAngularVelocityForRoll;
     case RollingShapeType::Other: break;
   }
   return false;
