@@ -29,11 +29,19 @@ constexpr int kMaxTextureSide = 2048;
 constexpr std::uint64_t kCacheFrames = 120;
 
 SDL_Color ToSdl(Color c) {
-  auto byte = [](float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+  auto byte = [](float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
   return {byte(c.r), byte(c.g), byte(c.b), byte(c.a)};
 }
 
 float Len(Vec2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
+
+// Nearest whole number, halves away from zero, kept well inside int (NaN
+// gives 0). Inline because every sprite drawn asks for several.
+int RoundToInt(float v) {
+  if (!(v == v)) return 0;
+  v = std::clamp(v, -1e9f, 1e9f);
+  return static_cast<int>(v < 0 ? v - 0.5f : v + 0.5f);
+}
 
 class SdlTexture final : public Texture {
  public:
@@ -233,7 +241,7 @@ class SdlRenderer : public Renderer {
 
   void DrawSpriteQuad(const Sprite& sprite, Vec2 bl, Vec2 br, Vec2 tl, Color tint) override {
     const Vec2 p0 = Sdl(bl), p1 = Sdl(br), p3 = Sdl(tl);
-    const Vec2i px{static_cast<int>(std::lround(Len(p1 - p0))), static_cast<int>(std::lround(Len(p3 - p0)))};
+    const Vec2i px{RoundToInt(Len(p1 - p0)), RoundToInt(Len(p3 - p0))};
     if (px.x < 1 && px.y < 1) return;
     const SpriteEntry* e = SpritePicture(sprite, px);
     if (e != nullptr) QuadNative(e->picture.texture, p0, p1, p3, tint, {0, 0, 1, 1}, e);
@@ -447,14 +455,14 @@ class SdlRenderer : public Renderer {
     if (upright) {
       int tw = 0, th = 0;
       SDL_QueryTexture(t, nullptr, nullptr, &tw, &th);
-      const SDL_Rect src{static_cast<int>(std::lround(uv.x * static_cast<float>(tw))),
-                         static_cast<int>(std::lround(uv.y * static_cast<float>(th))),
-                         static_cast<int>(std::lround(uv.width * static_cast<float>(tw))),
-                         static_cast<int>(std::lround(uv.height * static_cast<float>(th)))};
-      const int w = std::abs(lu - static_cast<float>(src.w)) < 1 ? src.w : static_cast<int>(std::lround(lu));
-      const int h = std::abs(lv - static_cast<float>(src.h)) < 1 ? src.h : static_cast<int>(std::lround(lv));
-      const SDL_Rect dst{static_cast<int>(std::lround(p3.x + lu * 0.5f - static_cast<float>(w) * 0.5f)),
-                         static_cast<int>(std::lround(p3.y + lv * 0.5f - static_cast<float>(h) * 0.5f)), w, h};
+      const SDL_Rect src{RoundToInt(uv.x * static_cast<float>(tw)),
+                         RoundToInt(uv.y * static_cast<float>(th)),
+                         RoundToInt(uv.width * static_cast<float>(tw)),
+                         RoundToInt(uv.height * static_cast<float>(th))};
+      const int w = std::abs(lu - static_cast<float>(src.w)) < 1 ? src.w : RoundToInt(lu);
+      const int h = std::abs(lv - static_cast<float>(src.h)) < 1 ? src.h : RoundToInt(lv);
+      const SDL_Rect dst{RoundToInt(p3.x + lu * 0.5f - static_cast<float>(w) * 0.5f),
+                         RoundToInt(p3.y + lv * 0.5f - static_cast<float>(h) * 0.5f), w, h};
       if (soft && w == src.w && h == src.h) {
         const std::uint32_t tintBytes = static_cast<std::uint32_t>(c.r) | (static_cast<std::uint32_t>(c.g) << 8) |
                                         (static_cast<std::uint32_t>(c.b) << 16) | (static_cast<std::uint32_t>(c.a) << 24);

@@ -41,6 +41,11 @@ inline __m128i Div255x8(__m128i x) {
   return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
 }
 
+// Four source pixels over out[0..3]. Wholly clear groups (a round sprite's
+// corners) leave the target untouched, wholly opaque ones replace it
+// without reading it.
+inline void Blend4(__m128i s, std::uint32_t* out);
+
 inline __m128i Over4(__m128i s, __m128i d) {
   const __m128i zero = _mm_setzero_si128();
   __m128i a = _mm_srli_epi32(s, 24);
@@ -48,6 +53,17 @@ inline __m128i Over4(__m128i s, __m128i d) {
   const __m128i lo = Div255x8(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi32(a, a)));
   const __m128i hi = Div255x8(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi32(a, a)));
   return _mm_add_epi8(s, _mm_packus_epi16(lo, hi));
+}
+
+inline void Blend4(__m128i s, std::uint32_t* out) {
+  const __m128i alpha = _mm_srli_epi32(s, 24);
+  if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_setzero_si128())) == 0xffff) return;
+  auto* at = reinterpret_cast<__m128i*>(out);
+  if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_set1_epi32(255))) == 0xffff) {
+    _mm_storeu_si128(at, s);
+    return;
+  }
+  _mm_storeu_si128(at, Over4(s, _mm_loadu_si128(at)));
 }
 
 // `k16` is one premultiplied pixel widened to 16-bit lanes, twice.
@@ -72,8 +88,7 @@ void BlendRow(const std::uint32_t* in, std::uint32_t* out, int n, bool plain, st
   for (; i + 4 <= n; i += 4) {
     __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
     if (!plain) s = Modulate4(s, k16);
-    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), Over4(s, d));
+    Blend4(s, out + i);
   }
 #endif
   for (; i < n; ++i) out[i] = Over(plain ? in[i] : Modulate(in[i], k), out[i]);
@@ -116,8 +131,7 @@ void TexturedRow(const Picture& picture, float u, float v, float du, float dv, s
     for (std::uint32_t& t : texels) t = next();
     __m128i s = _mm_load_si128(reinterpret_cast<const __m128i*>(texels));
     if (tinted) s = Modulate4(s, k16);
-    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), Over4(s, d));
+    Blend4(s, out + i);
   }
 #endif
   for (; i < n; ++i) {
