@@ -222,7 +222,8 @@ class ShootingFixture : public testing::Test, public audio_fw_test::AudioWorld {
   // A plaque 100 wide whose icons are `iconHeight` high (canvas units).
   Tarvix::BulletPlack& Plack(float iconHeight = 40) {
     engine::GameObject& o = scene.CreateObject("Plack");
-    o.AddComponent<engine::RectTransform>().sizeDelta = {100, 300};
+    plackRect = &o.AddComponent<engine::RectTransform>();
+    plackRect->sizeDelta = {100, 300};
     auto& image = o.AddComponent<engine::Image>();
     engine::GameObject& icon = scene.CreateObject("BulletIcon");
     icon.SetActive(false);
@@ -307,6 +308,7 @@ class ShootingFixture : public testing::Test, public audio_fw_test::AudioWorld {
   Core::GameFactory* factory = nullptr;
   Tarvix::TarvixAudioService* audioService = nullptr;
   Tarvix::CharacterWeapon* weapon = nullptr;  // of the last Pool
+  engine::RectTransform* plackRect = nullptr;  // of the last Plack
 };
 
 }  // namespace shooting_test
