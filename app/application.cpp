@@ -28,6 +28,7 @@
 #include "game/level/level_content_check.h"
 #include "game/level/level_switcher.h"
 #include "game/level/registration.h"
+#include "game/obstacles/registration.h"
 #include "game/ui/tarvix_ui.h"
 
 #include <stdexcept>
@@ -60,6 +61,7 @@ void Application::RegisterComponents(engine::Registry& registry) {
   Core::UI::RegisterScreenComponents(registry);
   Tarvix::RegisterGameAudioComponents(registry);
   Tarvix::RegisterLevelComponents(registry);
+  Tarvix::RegisterObstacleComponents(registry);
   Tarvix::RegisterGameUiComponents(registry);
 }
 
