@@ -64,8 +64,8 @@ class BulletPlack final : public engine::Component {
   const std::string& EmptyBulletSprite() const { return _emptyBulletSprite; }
 
  private:
-  std::string _fullBulletSprite = "bullet_full";    // sprite names in the sprite sheet
-  std::string _emptyBulletSprite = "bullet_empty";
+  std::string _fullBulletSprite = "Bullet";  // sprite names in the sprite sheet
+  std::string _emptyBulletSprite = "Ring";
   engine::Ref<engine::Image> _plack;
   engine::Ref<engine::Image> _bulletImageTemplate;
   std::vector<engine::Ref<engine::Image>> _bullets;
