@@ -138,6 +138,10 @@ class EnemyWorld : public ::testing::Test {
     factory = &services.AddComponent<Core::GameFactory>();
     context = std::make_unique<engine::Context>(registry, *scene);
     context->Bind<Core::GameFactory>().FromInstance(*factory);
+    // Enemies with a sound facade ask for the game's audio service; nothing here plays.
+    // It lives in a scene of its own, so that the container does not inject it.
+    audio = &loop->CreateScene("Audio").CreateObject("Audio").AddComponent<Tarvix::TarvixAudioService>();
+    context->Bind<Core::AudioService<Tarvix::TarvixSoundType, Tarvix::TarvixMusicType>>().FromInstance(*audio);
     context->Compose();
     library = std::make_unique<engine::TemplateLibrary>(registry, *loop, TARVIX_CONTENT_DIR);
     switcher = &scene->CreateObject("Switcher").AddComponent<Tarvix::LevelSwitcher>();
@@ -195,6 +199,7 @@ class EnemyWorld : public ::testing::Test {
   std::unique_ptr<engine::Loop> loop;
   engine::Scene* scene = nullptr;
   Core::GameFactory* factory = nullptr;
+  Tarvix::TarvixAudioService* audio = nullptr;
   std::unique_ptr<engine::Context> context;
   std::unique_ptr<engine::TemplateLibrary> library;
   Tarvix::LevelSwitcher* switcher = nullptr;
