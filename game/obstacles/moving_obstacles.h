@@ -108,6 +108,7 @@ class MovingPlatform final : public ObstacleBase {
   void PingPong();
 
   std::int32_t PointIndex() const { return _pointIndex; }
+  MovingType Type() const { return _type; }
   void SetMotion(MovingType type, float speed, float delayOnPoint) {
     _type = type;
     _speed = speed;
@@ -162,6 +163,8 @@ class Rope final : public ObstacleBase {
   // Code-built ropes: what a template would set.
   void SetAttachments(engine::Rigidbody2D* start, engine::Rigidbody2D* end, engine::Rigidbody2D* hook);
   void SetCentering(bool centering) { _isCentering = centering; }
+  bool HasStartAttachment() const { return static_cast<bool>(_startAttachment); }
+  bool HasHook() const { return static_cast<bool>(_hook); }
   void SetAngleLimitLastAttachment(float degrees) { _angleLimitLastAttachment = degrees; }
 
  private:
