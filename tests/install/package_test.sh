@@ -125,6 +125,8 @@ fi
 tarvix=$work/root/usr/bin/tarvix
 installed_content=$work/root/usr/share/tarvix/content
 mkdir -p "$work/home" "$work/alt" "$work/loose"
+# Another content root needs at least the project settings to be checked at all.
+cp "$installed_content/project.json" "$work/alt/"
 export HOME=$work/home XDG_DATA_HOME=$work/home/.local/share
 
 # Runs the unpacked game with the checked-in content hidden when a private
