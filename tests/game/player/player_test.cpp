@@ -4,6 +4,7 @@
 #include "tests/game/bullets/shooting_fixture.h"
 
 #include "engine/core/loop.h"
+#include "engine/data/loader.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/transform.h"
@@ -217,6 +218,48 @@ TEST_F(Player, CharacterServiceCreatesTheCharacterAtItsPoint) {
   for (const auto& b : pool->AllBullets()) EXPECT_EQ(b->Weapon(), made->Weapon());
   loop.RunFrames(2);
   EXPECT_EQ(input->State(), InputState::Enable);
+}
+
+// The shipped templates load clean and play: the character aims through its
+// view and fires a bullet of the shipped bullet template from its muzzle.
+TEST_F(Player, ShippedCharacterAndBulletTemplatesShoot) {
+  engine::TemplateLibrary library(registry, loop, TARVIX_CONTENT_DIR);
+  engine::GameObject& characterTemplate = library.Load("prefabs/character.json");
+  engine::GameObject& bulletTemplate = library.Load("prefabs/bullet.json");
+  Tarvix::BulletPlack& plack = Plack();
+  context->BindFromInstance<Tarvix::BulletPlack>(plack);
+  pool = &Pool(*bulletTemplate.GetComponent<Tarvix::Bullet>(), 3);
+  level = &Level(2);
+  auto& character = factory->Create(*characterTemplate.GetComponent<Tarvix::Character>(), &level->GetGameObject());
+  character.Construct(*level, pool, {-4, -2});
+  character.Initialize();
+  character.SetHandSelection(Tarvix::CharacterType::OneHand);
+  EXPECT_EQ(Plays("PistolStart"), 1);
+  ASSERT_NE(character.Aimable(), nullptr);
+  EXPECT_TRUE(character.Aimable()->Enabled());
+
+  character.StartAiming({4, 2, 0});
+  EXPECT_TRUE(character.Aimable()->Laser()->GetGameObject().ActiveSelf());
+  EXPECT_TRUE(character.Aimable()->Crosshair()->IsShown());
+  character.Shoot({4, 2, 0});
+  ASSERT_EQ(pool->IdleCount(), 2u);
+  Tarvix::Bullet* fired = nullptr;
+  for (const auto& b : pool->AllBullets()) {
+    if (b->IsFlying()) fired = b.Get();
+  }
+  ASSERT_NE(fired, nullptr);
+  // The laser's start: where the muzzle was at the release, before the arm went back to rest.
+  const Vec3 muzzle = character.Aimable()->Laser()->GetTransform().Position();
+  EXPECT_GT(glm::length(Vec2{muzzle.x + 4, muzzle.y + 0.8f}), 0.1f) << "the arm had turned";
+  EXPECT_NEAR(fired->GetTransform().Position().x, muzzle.x, 1e-4f);
+  EXPECT_NEAR(fired->GetTransform().Position().y, muzzle.y, 1e-4f);
+  const Vec2 v = Velocity(*fired);
+  const Vec3 pivot = character.GetGameObject().FindChild("Pivot")->GetTransform().Position();
+  const Vec2 toFinger = glm::normalize(Vec2{4 - pivot.x, 2 - pivot.y});
+  EXPECT_NEAR(glm::dot(glm::normalize(v), toFinger), 1.0f, 1e-4f);
+  EXPECT_EQ(fired->GetGameObject().Layer(), kBulletLayer);
+  EXPECT_EQ(plack.Bullets().size(), 2u);
+  EXPECT_EQ(character.Weapon()->BulletsLeft(), 1);
 }
 
 }  // namespace
