@@ -6,6 +6,8 @@
 
 #include "app/application.h"
 #include "app/driver.h"
+#include "core/coins/coins_service.h"
+#include "engine/inject/context.h"
 #include "engine/audio/audio_device.h"
 #include "engine/audio/audio_system.h"
 #include "engine/core/log.h"
@@ -125,6 +127,25 @@ TEST(InputScript, MalformedLinesNameTheirLine) {
   ASSERT_TRUE(app::ParseInputScript(ok, "s.txt", events, error)) << error;
   EXPECT_EQ(events, (std::vector<app::ScriptedPointer>{{0, app::PointerKind::Click, 10.5f, 20},
                                                        {3, app::PointerKind::Drag, 1, 2}}));
+}
+
+TEST_F(DriverScenario, TheProjectsCoinServiceIsWatchedAndTheDriverGoesQuietWhenDestroyed) {
+  application = std::make_unique<app::Application>(*game.loop, tarvix_test::RegisterLevelDoubles);
+  app::DriverOptions options;
+  options.events = true;
+  auto driver = std::make_unique<app::Driver>(*application, options, game.events);
+  std::string error;
+  ASSERT_TRUE(driver->Prepare(error)) << error;
+  auto& coins = application->ProjectContext().Resolve<Core::CoinsService>();
+  coins.AddCoins(25);
+  ASSERT_TRUE(driver->StartScene("Tarvix"));
+  game.loop->RunFrames(2);
+  driver.reset();
+  coins.AddCoins(5);  // the scene and the services outlive the driver: nothing more is printed
+  game.loop->RunFrames(2);
+  EXPECT_EQ(game.EventLines(), (std::vector<std::string>{R"({"frame":0,"event":"coins","balance":25})",
+                                                         R"({"frame":0,"event":"scene_loaded","scene":"Tarvix"})",
+                                                         R"({"frame":0,"event":"level_started","level":1})"}));
 }
 
 TEST_F(DriverScenario, ARunThatCannotStartEndsWithItsExitCode) {
