@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -75,6 +76,51 @@ TEST(CommandLine, AMalformedInputScriptStopsTheRunWithItsLine) {
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_NE(run.err.find("shots.txt:3: 3 fields"), std::string::npos) << run.err;
   EXPECT_EQ(run.out, "");
+}
+
+TEST(CommandLine, CheckContentReadsTheProjectSettingsFirstAndChecksTheGameScene) {
+  namespace fs = std::filesystem;
+  struct Row {
+    const char* what;
+    const char* projectJson;  // null: the shipped one
+    const char* gameScene;    // scenes/Tarvix.json; null: none
+    const char* said;
+  };
+  // A game scene the loader takes but whose levels could never be played.
+  const char* emptyLooping = R"({"name": "Tarvix", "objects": [{"name": "LevelSwitcher", "components": [
+      {"type": "LevelSwitcher"}, {"type": "LevelContainer", "_firstLevelsContainer": "LevelSwitcher/First",
+       "_loopingLevelsContainer": "LevelSwitcher/Looping"}],
+      "children": [{"name": "First"}, {"name": "Looping"}]}]})";
+  const Row rows[] = {
+      {"bad project settings", R"({"layers": []})", nullptr, "project.json: $.layers: expected an array of 32 layer names"},
+      {"game scene with nothing to loop", nullptr, emptyLooping,
+       "scenes/Tarvix.json: /objects/0/components/1/_loopingLevelsContainer"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    tarvix_test::TempDataFolder scratch;
+    const fs::path content = fs::path(scratch.Path()) / "content";
+    fs::create_directories(content / "scenes");
+    for (const auto& entry : fs::directory_iterator(TARVIX_CONTENT_DIR)) {
+      const fs::path name = entry.path().filename();
+      if (name != "scenes" && name != "project.json") fs::create_directory_symlink(entry.path(), content / name);
+    }
+    for (const auto& entry : fs::directory_iterator(fs::path(TARVIX_CONTENT_DIR) / "scenes")) {
+      fs::create_symlink(entry.path(), content / "scenes" / entry.path().filename());
+    }
+    if (row.projectJson != nullptr) {
+      std::ofstream(content / "project.json") << row.projectJson;
+    } else {
+      fs::copy_file(fs::path(TARVIX_CONTENT_DIR) / "project.json", content / "project.json");
+    }
+    if (row.gameScene != nullptr) {
+      fs::remove(content / "scenes/Tarvix.json");
+      std::ofstream(content / "scenes/Tarvix.json") << row.gameScene;
+    }
+    const Outcome run = RunGame({"--check-content", "--content-dir", content.string()}, scratch.Path());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find(row.said), std::string::npos) << run.err;
+  }
 }
 
 }  // namespace
