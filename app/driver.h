@@ -89,6 +89,8 @@ class Driver {
   bool Prepare(std::string& error, const Bindings& projectBindings = {});
   // Opens the scene through the SceneLoader; it is carried out at the start
   // of the next frame. False when no scene answers to the name (logged).
+  // (Without an Application the scene is composed at once, and bad content
+  // throws after the scene is unloaded.)
   bool StartScene(std::string_view name);
 
   // Frames run so far (the frame about to run is this number).
