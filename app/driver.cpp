@@ -213,6 +213,8 @@ struct Driver::State : std::enable_shared_from_this<State> {
     s.LevelWon.Add([this, self] { Emit("level_won"); });
     s.LevelLost.Add([this, self] { Emit("level_lost"); });
     s.Shot.Add([this, self](std::int32_t left) { Emit("shot", fmt::format(",\"bullets_left\":{}", left)); });
+    // bullet_died {"reason": "budget" or "lifetime"}: a flight ended and the bullet is back in the pool.
+    s.BulletDied.Add([this, self](std::string reason) { Emit("bullet_died", ",\"reason\":" + JsonString(reason)); });
     s.EnemyDied.Add([this, self](std::int32_t alive) { Emit("enemy_died", fmt::format(",\"alive\":{}", alive)); });
     s.EnemyDiedOf.Add([this, self](std::int32_t alive, std::string cause) {
       Emit("enemy_died", fmt::format(",\"alive\":{}", alive) + (cause.empty() ? "" : ",\"cause\":" + JsonString(cause)));
