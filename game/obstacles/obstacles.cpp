@@ -166,7 +166,12 @@ void WoodLogic::Initialize() {
     const engine::Vec2 size = sprite ? sprite->Bounds().Size() : _spriteRenderer->Size();
     _particle->SetShapeScale({size.x, size.y, 1.0f});
   }
-  StartRoutine(BecomeHittable());
+  initialized_ = true;
+  if (self.ActiveInHierarchy()) StartRoutine(BecomeHittable());
+}
+
+void WoodLogic::OnEnable() {
+  if (initialized_ && !_isHittable && !broken_) StartRoutine(BecomeHittable());
 }
 
 engine::Routine WoodLogic::BecomeHittable() {

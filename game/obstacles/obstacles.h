@@ -176,6 +176,10 @@ class WoodLogic final : public DisablingLogic {
 
   bool IsHittable() const { return _isHittable; }
 
+ protected:
+  // A plank that the service started while inactive gets its grace when it comes on.
+  void OnEnable() override;
+
  private:
   engine::Routine BecomeHittable();
   void CheckEnemies();
@@ -184,6 +188,7 @@ class WoodLogic final : public DisablingLogic {
   engine::Ref<engine::SpriteRenderer> _spriteRenderer;
   engine::Ref<engine::ParticleSystem> _particle;
   bool _isHittable = false;
+  bool initialized_ = false;
   bool broken_ = false;
 };
 

@@ -204,17 +204,29 @@ TEST(Obstacle, ServiceStartsEveryObstacleIncludingInactiveOnes) {
   GameObject& plank = w.Plank({0, 0});
   GameObject& hidden = w.Charge({5, 0});
   hidden.SetActive(false);
+  GameObject& later = w.Plank({0, 5}, 2.0f, "Later");
+  later.SetActive(false);
   GameObject& bare = w.obstacles->CreateChild("Bare");
   bare.GetTransform().SetLocalPosition({-5, 0, 0});
   bare.AddComponent<BoxCollider2D>();
   bare.AddComponent<DynamiteLogic>().SetType(ExplosiveType::Fireworks);
   w.Start();
-  ASSERT_EQ(w.obstacleService->Obstacles().size(), 3u);
+  ASSERT_EQ(w.obstacleService->Obstacles().size(), 4u);
   EXPECT_EQ(w.obstacleService->Obstacles()[0].Get(), plank.GetComponent<WoodLogic>());
   EXPECT_EQ(w.obstacleService->Obstacles()[1].Get(), hidden.GetComponent<DynamiteLogic>());
   bare.GetComponent<DynamiteLogic>()->GetHit({});
   EXPECT_FALSE(bare.ActiveSelf());
   EXPECT_EQ(w.Played(), std::vector<std::string>{"FireworksExp"});
+
+  // A plank started while hidden gets its grace when it comes on.
+  w.RunSeconds(0.5);
+  auto* wood = later.GetComponent<WoodLogic>();
+  EXPECT_FALSE(wood->IsHittable());
+  wood->Activate();
+  w.RunSeconds(0.05);
+  EXPECT_FALSE(wood->IsHittable());
+  w.RunSeconds(0.1);
+  EXPECT_TRUE(wood->IsHittable());
 }
 
 // Every facade operation plays its sound at once; loops loop and stop; the
