@@ -57,7 +57,9 @@ namespace Tarvix {
 class HittableBone final : public engine::Component, public IHittable {
  public:
   static void Describe(engine::TypeBuilder<HittableBone>& t);
-  // The factory copies the blood template; without one the limb does not bleed.
+  // Injected: the factory copies the blood template when the limb is created
+  // (the scene must bind one; a limb whose blood is authored as its own child
+  // uses that child and needs no copy).
   void Construct(Core::GameFactory* gameFactory);
 
   // A limb costs a bullet what its enemy costs and, like it, lets it fly on.

@@ -8,6 +8,7 @@
 #include "engine/physics/collider2d.h"
 #include "engine/physics/hinge_joint2d.h"
 #include "engine/scene/game_object.h"
+#include "game/bullets/bullet.h"
 #include "game/enemies/enemy_body.h"
 #include "game/level/points.h"
 #include "tests/game/enemies/enemy_world.h"
@@ -73,6 +74,36 @@ TEST_F(EnemiesServiceTest, StandsPosedUntilKilledThenCollapses) {
   loop->RunFrames(120);
   EXPECT_LT(MeanHeight(enemy), standing - 0.3f) << "the body collapses";
   EXPECT_GT(MeanHeight(enemy), -0.2f) << "onto the ground, not through it";
+}
+
+TEST_F(EnemiesServiceTest, ABulletThroughTheHeadKillsTheEnemyFliesOnAndTheBodyCollapses) {
+  StartLevel(LevelJson({{2, 0}}, -3));
+  loop->RunFrames(10);
+  Tarvix::RagdollEnemy& enemy = *Spawned().at(0);
+  engine::GameObject& head = *enemy.GetGameObject().FindChild("Head");
+  const float standing = MeanHeight(enemy);
+  const float headHeight = head.GetTransform().TransformPoint({0, 0.22f, 0}).y;
+
+  auto& bullet = context->Instantiate(*library->Load("prefabs/bullet.json").GetComponent<Tarvix::Bullet>(),
+                                      &level->GetGameObject());
+  bullet.Initialize();
+  bullet.Activate();
+  bullet.SetPosition({-1, headHeight, 0});
+  bullet.SetUpDirection({1, 0});
+  bullet.Initialize();
+  bullet.Shoot({1, 0, 0});
+  loop->RunFrames(30);  // half a second at 20 m/s: well past the enemy
+
+  EXPECT_TRUE(enemy.IsDead());
+  EXPECT_EQ(level->State(), LevelState::Win);
+  EXPECT_EQ(events, (std::vector<std::string>{"died 0 bullet", "won"}));
+  EXPECT_EQ(head.Layer(), engine::Layers::NameToLayer("Layer 2"));
+  EXPECT_TRUE(bullet.IsFlying()) << "one limb cost it one hit of three";
+  EXPECT_GT(bullet.GetTransform().Position().x, 5.0f) << "it flew on through the head";
+  EXPECT_NEAR(bullet.GetTransform().Position().y, headHeight, 0.01f) << "undeflected";
+  EXPECT_EQ(bullet.CurrentHitCount(), 1);
+  loop->RunFrames(120);
+  EXPECT_LT(MeanHeight(enemy), standing - 0.3f);
 }
 
 TEST_F(EnemiesServiceTest, SeveralHitsReportOneDeathAndTheLastDeathWins) {

@@ -1,7 +1,7 @@
 // What a player sees, written headless to PNG strips in the working folder
 // (one picture per moment): a standing Red and Green pair facing the
-// character, then the Red one shot through the head and collapsing
-// (enemy_collapse_strip.png); the skeleton-animated enemy idling, released
+// character, then one real bullet through both heads and both bodies
+// collapsing (enemy_collapse_strip.png); the skeleton-animated enemy idling, released
 // as a ragdoll and its ghost rising (enemy_rigged_strip.png).
 
 #include "engine/render/camera.h"
@@ -10,6 +10,7 @@
 #include "engine/render/sdl_renderer.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/scene/game_object.h"
+#include "game/bullets/bullet.h"
 #include "game/enemies/enemy_animation.h"
 #include "game/enemies/enemy_body.h"
 #include "tests/game/enemies/enemy_world.h"
@@ -51,7 +52,7 @@ void Strip(engine::Loop& loop, const std::vector<float>& moments, const std::str
 
 TEST_F(EnemyLook, CollapseStrip) {
   constexpr int kW = 240, kH = 200;
-  const float moments[] = {0.0f, 0.1f, 0.25f, 0.45f, 0.8f, 1.5f};
+  const float moments[] = {0.0f, 0.07f, 0.25f, 0.45f, 0.8f, 1.5f};
   constexpr int kFrames = static_cast<int>(std::size(moments));
   auto& render = loop->System<engine::RenderSystem>();
   render.SetBackend(engine::CreateHeadlessRenderer(kW, kH));
@@ -75,7 +76,18 @@ TEST_F(EnemyLook, CollapseStrip) {
   std::vector<std::uint32_t> strip(static_cast<std::size_t>(kW * kFrames * kH));
   float elapsed = 0;
   for (int f = 0; f < kFrames; ++f) {
-    if (f == 1) red.GetGameObject().FindChild("Head")->GetComponent<Tarvix::HittableBone>()->GetHit({14, 1});
+    if (f == 1) {  // a real bullet from the left, at head height
+      engine::GameObject& head = *red.GetGameObject().FindChild("Head");
+      const float y = head.GetTransform().TransformPoint({0, 0.22f, 0}).y;
+      auto& bullet = context->Instantiate(*library->Load("prefabs/bullet.json").GetComponent<Tarvix::Bullet>(),
+                                          &level->GetGameObject());
+      bullet.Initialize();
+      bullet.Activate();
+      bullet.SetPosition({0.9f, y, 0});
+      bullet.SetUpDirection({1, 0});
+      bullet.Initialize();
+      bullet.Shoot({1, 0, 0});
+    }
     const int frames = static_cast<int>((moments[f] - elapsed) * 60.0f + 0.5f);
     loop->RunFrames(std::max(frames, 1));
     elapsed = moments[f];
