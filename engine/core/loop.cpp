@@ -30,6 +30,8 @@ Loop::~Loop() {
   RunDestroys();
   scenes_.clear();
   while (!systems_.empty()) systems_.pop_back();
+  retired_.clear();
+  phase_.clear();
   systemsByType_.clear();
   if (g_current == this) g_current = previous_;
 }
@@ -64,14 +66,46 @@ LoopSystem& Loop::AddSystem(std::unique_ptr<LoopSystem> system) {
   LoopSystem& ref = *system;
   const std::type_index type(typeid(ref));
   if (auto it = systemsByType_.find(type); it != systemsByType_.end()) {
-    std::erase_if(systems_, [&](const auto& s) { return s.get() == it->second; });
+    // The replaced system may be running a phase right now: it is freed at
+    // the end of the frame, not here.
+    for (auto& s : systems_) {
+      if (s.get() == it->second) retired_.push_back(std::move(s));
+    }
+    std::erase_if(systems_, [](const auto& s) { return s == nullptr; });
   }
   systemsByType_[type] = &ref;
   // Stable insertion by order.
   auto at = std::upper_bound(systems_.begin(), systems_.end(), ref.Order(),
                              [](int order, const auto& s) { return order < s->Order(); });
   systems_.insert(at, std::move(system));
+  systemsChanged_ = true;
   return ref;
+}
+
+template <class F>
+void Loop::ForEachSystem(F call) {
+  // A phase walks a list of the systems as they stood when it began: a system
+  // made during the phase (a component's first use of it) joins from the next
+  // phase, and the list never moves under the walk.
+  if (walking_ > 0) {
+    // A walk inside a walk (a system flushing destroys during its phase)
+    // takes its own copy, so the outer walk's list stays as it was.
+    std::vector<LoopSystem*> copy;
+    for (const auto& s : systems_) copy.push_back(s.get());
+    for (LoopSystem* s : copy) call(*s);
+    return;
+  }
+  if (systemsChanged_) {
+    phase_.clear();
+    for (const auto& s : systems_) phase_.push_back(s.get());
+    systemsChanged_ = false;
+  }
+  struct Walk {
+    int& depth;
+    explicit Walk(int& d) : depth(d) { ++depth; }
+    ~Walk() { --depth; }
+  } walk(walking_);
+  for (std::size_t i = 0, n = phase_.size(); i < n; ++i) call(*phase_[i]);
 }
 
 void Loop::EnableComponent(Component& c) {
@@ -129,7 +163,7 @@ void Loop::CompactLive() {
 }
 
 void Loop::RunFrame(double realDelta) {
-  for (auto& s : systems_) s->BeginFrame();
+  ForEachSystem([](LoopSystem& s) { s.BeginFrame(); });
 
   // 1. Time.
   Time::State& t = Time::state_;
@@ -153,13 +187,13 @@ void Loop::RunFrame(double realDelta) {
       Component* c = live_[i];
       if (c != nullptr && c->started_) CallHook(*c, "OnFixedUpdate", [c] { c->OnFixedUpdate(); });
     }
-    for (auto& s : systems_) s->FixedStep();
+    ForEachSystem([](LoopSystem& s) { s.FixedStep(); });
     scheduler_.ResumeFixedStep();
     t.inFixedStep = false;
   }
 
   // 3. Pointer events.
-  for (auto& s : systems_) s->PointerEvents();
+  ForEachSystem([](LoopSystem& s) { s.PointerEvents(); });
 
   // 4. Start, then update.
   StartPending();
@@ -172,22 +206,23 @@ void Loop::RunFrame(double realDelta) {
   scheduler_.ResumeFrame();
 
   // 6. Animation, then late update.
-  for (auto& s : systems_) s->Animate();
+  ForEachSystem([](LoopSystem& s) { s.Animate(); });
   for (std::size_t i = 0, n = live_.size(); i < n; ++i) {
     Component* c = live_[i];
     if (c != nullptr && c->started_) CallHook(*c, "OnLateUpdate", [c] { c->OnLateUpdate(); });
   }
 
   // 7. Render.
-  for (auto& s : systems_) s->Render();
+  ForEachSystem([](LoopSystem& s) { s.Render(); });
 
   // 8. End of frame.
   scheduler_.ResumeEndOfFrame();
-  for (auto& s : systems_) s->EndFrame();
+  ForEachSystem([](LoopSystem& s) { s.EndFrame(); });
 
   // 9. Deferred destroys.
   RunDestroys();
   CompactLive();
+  retired_.clear();
 }
 
 void Loop::RunFrames(int frames) {
@@ -241,7 +276,7 @@ void Loop::RunDestroys() {
       Scene* scene = unloading_.front();
       unloading_.erase(unloading_.begin());
       scene->unloading_ = true;
-      for (auto& s : systems_) s->SceneUnloading(*scene);
+      ForEachSystem([scene](LoopSystem& s) { s.SceneUnloading(*scene); });
       for (std::size_t i = 0; i < scene->roots_.size(); ++i) scene->roots_[i]->RunDestroyHooks();
       if (active_ == scene) active_ = nullptr;
       std::erase_if(scenes_, [scene](const auto& s) { return s.get() == scene; });

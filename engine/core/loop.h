@@ -122,13 +122,19 @@ class Loop {
   void EnableComponent(Component& c);
   void DisableComponent(Component& c);
   void DestroyComponentNow(Component& c);
+  template <class F>
+  void ForEachSystem(F call);
   void StartPending();
   void CompactLive();
   void RunDestroys();
 
   LoopSettings settings_;
   Scheduler scheduler_;
-  std::vector<std::unique_ptr<LoopSystem>> systems_;
+  std::vector<std::unique_ptr<LoopSystem>> systems_;  // by Order()
+  std::vector<LoopSystem*> phase_;                     // what a phase walks (see ForEachSystem)
+  bool systemsChanged_ = true;
+  int walking_ = 0;                                    // phases in progress
+  std::vector<std::unique_ptr<LoopSystem>> retired_;   // replaced systems, freed at the frame's end
   std::unordered_map<std::type_index, LoopSystem*> systemsByType_;
   std::vector<std::unique_ptr<Scene>> scenes_;
   std::vector<Scene*> unloading_;

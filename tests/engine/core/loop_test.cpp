@@ -33,6 +33,43 @@ TEST(Loop, SystemsRunByOrderAndAreMadeOnFirstUse) {
   EXPECT_EQ(trace, (std::vector<std::string>{"early", "late"}));
 }
 
+// Makes systems of several types the first time its BeginFrame runs, the
+// way a component's first use makes the system it needs in the middle of a frame.
+template <int N>
+struct Made : engine::LoopSystem {
+  std::vector<std::string>* trace = nullptr;
+  void Render() override { trace->push_back("made" + std::to_string(N)); }
+};
+struct Maker : engine::LoopSystem {
+  std::vector<std::string>* trace = nullptr;
+  engine::Loop* loop = nullptr;
+  void BeginFrame() override {
+    if (loop->FindSystem<Made<0>>() != nullptr) return;
+    loop->System<Made<0>>().trace = trace;
+    loop->System<Made<1>>().trace = trace;
+    loop->System<Made<2>>().trace = trace;
+    loop->System<Made<3>>().trace = trace;
+  }
+  void Render() override { trace->push_back("maker"); }
+};
+
+TEST(Loop, SystemsMadeDuringAPhaseJoinFromTheNextPhase) {
+  std::vector<std::string> trace;
+  engine::Loop loop;
+  auto& maker = loop.System<Maker>();
+  maker.trace = &trace, maker.loop = &loop;
+  loop.RunFrame(1.0 / 60);  // made in BeginFrame; they draw in this frame's Render
+  EXPECT_EQ(trace, (std::vector<std::string>{"maker", "made0", "made1", "made2", "made3"}));
+
+  // Replacing a system frees the old one only at the end of the frame.
+  auto replacement = std::make_unique<Made<0>>();
+  replacement->trace = &trace;
+  loop.AddSystem(std::move(replacement));
+  trace.clear();
+  loop.RunFrame(1.0 / 60);
+  EXPECT_EQ(trace.size(), 5u);
+}
+
 // Walks with random steps; two runs with one seed must walk the same way.
 struct Walker : engine::Component {
   float x = 0;
