@@ -20,8 +20,10 @@
 namespace Tarvix {
 namespace {
 
-bool Holds(const std::vector<engine::Ref<IFearfulUnit>>& units, const IFearfulUnit* unit) {
-  return std::any_of(units.begin(), units.end(), [&](const engine::Ref<IFearfulUnit>& r) { return r.Get() == unit; });
+// `unit` is live; an entry matches when it is the same address and still alive
+// (so a new unit made where a destroyed one lay is not taken for it).
+bool Holds(const std::vector<AimedUnit>& units, const IFearfulUnit* unit) {
+  return std::any_of(units.begin(), units.end(), [&](const AimedUnit& a) { return a.unit == unit && a.ref; });
 }
 
 }  // namespace
@@ -79,7 +81,7 @@ void CharacterBaseView::DeactivateAiming() {
   if (AimPoint* aim = _aimPoint.Get()) aim->Hide();
   if (engine::LineRenderer* laser = _lineRenderer.Get()) laser->GetGameObject().SetActive(false);
   if (_lastAimedUnits.empty()) return;
-  for (const engine::Ref<IFearfulUnit>& unit : _lastAimedUnits) {
+  for (const AimedUnit& unit : _lastAimedUnits) {
     if (IFearfulUnit* u = unit.Get()) u->PlayIdleAnimation();
   }
   _lastAimedUnits.clear();
@@ -114,16 +116,16 @@ void CharacterBaseView::SetCrosshairPosition(engine::Vec3 worldPoint, engine::Ve
 }
 
 void CharacterBaseView::RaycastUnits(engine::Vec2 origin, engine::Vec2 goalPosition) {
-  const std::vector<engine::Ref<IFearfulUnit>>& current = GetAllRaycastUnits(origin, goalPosition);
+  const std::vector<AimedUnit>& current = GetAllRaycastUnits(origin, goalPosition);
   DeactivateLastAimedUnits(current);
-  for (const engine::Ref<IFearfulUnit>& unit : current) {
+  for (const AimedUnit& unit : current) {
     IFearfulUnit* u = unit.Get();
     if (u != nullptr && !Holds(_lastAimedUnits, u)) u->PlayFearAnimation();
   }
   _lastAimedUnits.swap(_currentUnits);  // both keep their capacity
 }
 
-const std::vector<engine::Ref<IFearfulUnit>>& CharacterBaseView::GetAllRaycastUnits(engine::Vec2 origin,
+const std::vector<AimedUnit>& CharacterBaseView::GetAllRaycastUnits(engine::Vec2 origin,
                                                                                    engine::Vec2 goalPosition) {
   _currentUnits.clear();
   const int count = GetLoop().System<engine::PhysicsWorld>().Raycast(origin, goalPosition - origin, _hitBuffer, engine::kInfiniteDistance,
@@ -133,13 +135,13 @@ const std::vector<engine::Ref<IFearfulUnit>>& CharacterBaseView::GetAllRaycastUn
     if (!hit) break;
     IFearfulUnit* unit = hit.collider->GetGameObject().GetComponent<IFearfulUnit>();
     if (unit == nullptr) break;
-    if (!Holds(_currentUnits, unit)) _currentUnits.emplace_back(unit);  // a unit with two colliders counts once
+    if (!Holds(_currentUnits, unit)) _currentUnits.push_back({unit, unit});  // a unit with two colliders counts once
   }
   return _currentUnits;
 }
 
-void CharacterBaseView::DeactivateLastAimedUnits(const std::vector<engine::Ref<IFearfulUnit>>& currentAimedUnits) {
-  for (const engine::Ref<IFearfulUnit>& unit : _lastAimedUnits) {
+void CharacterBaseView::DeactivateLastAimedUnits(const std::vector<AimedUnit>& currentAimedUnits) {
+  for (const AimedUnit& unit : _lastAimedUnits) {
     IFearfulUnit* u = unit.Get();
     if (u != nullptr && !Holds(currentAimedUnits, u)) u->PlayIdleAnimation();
   }

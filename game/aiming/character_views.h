@@ -51,6 +51,14 @@ class AimPoint;
 class CharacterAudioFacade;
 class IFearfulUnit;
 
+// A unit under aim: the handle that says whether it still lives, and its
+// address, which the bookkeeping compares without touching the handle table.
+struct AimedUnit {
+  IFearfulUnit* unit = nullptr;
+  engine::Ref<IFearfulUnit> ref;
+  IFearfulUnit* Get() const { return ref.Get(); }
+};
+
 class CharacterBaseView : public engine::Component, public Core::IInitializable, public Core::IActivable {
  public:
   template <class Self>
@@ -75,10 +83,10 @@ class CharacterBaseView : public engine::Component, public Core::IInitializable,
   void SetCrosshairPosition(engine::Vec3 worldPoint, engine::Vec2 laserPoint);
   void RaycastUnits(engine::Vec2 origin, engine::Vec2 goalPosition);
   // The fearful units at the front of the ray, nearest first (into a reused buffer).
-  const std::vector<engine::Ref<IFearfulUnit>>& GetAllRaycastUnits(engine::Vec2 origin, engine::Vec2 goalPosition);
-  void DeactivateLastAimedUnits(const std::vector<engine::Ref<IFearfulUnit>>& currentAimedUnits);
+  const std::vector<AimedUnit>& GetAllRaycastUnits(engine::Vec2 origin, engine::Vec2 goalPosition);
+  void DeactivateLastAimedUnits(const std::vector<AimedUnit>& currentAimedUnits);
 
-  const std::vector<engine::Ref<IFearfulUnit>>& LastAimedUnits() const { return _lastAimedUnits; }
+  const std::vector<AimedUnit>& LastAimedUnits() const { return _lastAimedUnits; }
   unsigned FearRayMask() const;
   engine::LineRenderer* Laser() const;
   AimPoint* Crosshair() const;
@@ -95,8 +103,8 @@ class CharacterBaseView : public engine::Component, public Core::IInitializable,
   engine::Ref<AimPoint> _aimPoint;
   engine::Ref<CharacterAudioFacade> _audioFacade;
   std::array<engine::RaycastHit2D, _hitBufferSize> _hitBuffer{};
-  std::vector<engine::Ref<IFearfulUnit>> _lastAimedUnits;
-  std::vector<engine::Ref<IFearfulUnit>> _currentUnits;  // the buffer GetAllRaycastUnits fills
+  std::vector<AimedUnit> _lastAimedUnits;
+  std::vector<AimedUnit> _currentUnits;  // the buffer GetAllRaycastUnits fills
 };
 
 // One rest angle of an arm part.
