@@ -100,6 +100,25 @@ void RollingShape::OnUpdate() {
 
 // --- MovingPlatform ------------------------------------------------------------
 
+namespace {
+// Components of type T below `root` (itself included) on objects switched on
+// relative to it, in hierarchy order: what an active root would see, whether
+// or not the root itself is active when it is started.
+template <class T>
+void ActiveBelow(const engine::GameObject& object, std::vector<T*>& out) {
+  object.GetComponents(out);
+  for (const auto& child : object.Children()) {
+    if (child->ActiveSelf()) ActiveBelow(*child, out);
+  }
+}
+template <class T>
+T* FirstActiveBelow(const engine::GameObject& object) {
+  std::vector<T*> found;
+  ActiveBelow(object, found);
+  return found.empty() ? nullptr : found.front();
+}
+}  // namespace
+
 void MovingPart::SetPosition(engine::Vec3 position) { GetTransform().SetPosition(position); }
 void MovingPart::Translate(engine::Vec3 deltaPos) { GetTransform().SetPosition(GetTransform().Position() + deltaPos); }
 
@@ -115,8 +134,10 @@ void MovingPlatform::Describe(engine::TypeBuilder<MovingPlatform>& t) {
 
 void MovingPlatform::Initialize() {
   _points.clear();
-  for (MovingPoint* point : GetGameObject().GetComponentsInChildren<MovingPoint>()) _points.emplace_back(point);
-  _movingPart = GetGameObject().GetComponentInChildren<MovingPart>();
+  std::vector<MovingPoint*> points;
+  ActiveBelow(GetGameObject(), points);
+  for (MovingPoint* point : points) _points.emplace_back(point);
+  _movingPart = FirstActiveBelow<MovingPart>(GetGameObject());
   _addition = 1;
   _timer = 0.0f;
   if (!_points.empty()) {
@@ -206,8 +227,8 @@ void Rope::SetAttachments(engine::Rigidbody2D* start, engine::Rigidbody2D* end, 
 }
 
 void Rope::Initialize() {
-  _firstBone = GetGameObject().GetComponentInChildren<FirstRopeBone>();
-  _lastBone = GetGameObject().GetComponentInChildren<LastRopeBone>();
+  _firstBone = FirstActiveBelow<FirstRopeBone>(GetGameObject());
+  _lastBone = FirstActiveBelow<LastRopeBone>(GetGameObject());
   FirstRopeBone* first = _firstBone.Get();
   LastRopeBone* last = _lastBone.Get();
   if (first == nullptr || last == nullptr) {

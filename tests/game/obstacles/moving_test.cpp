@@ -227,6 +227,24 @@ TEST(MovingPlatform, ZeroDelayTurnsInTheArrivalFrameWithoutMoving) {
   }
   EXPECT_EQ(turns, 1);
 
+  // A platform started while hidden still finds its path and moves once shown.
+  MovingWorld hidden;
+  GameObject& later = hidden.obstacles->CreateChild("Later");
+  auto& shown = later.AddComponent<Tarvix::MovingPlatform>();
+  shown.SetMotion(MovingType::Cycle, 1.0f, 0.0f);
+  GameObject& laterPart = later.CreateChild("Part");
+  laterPart.AddComponent<Tarvix::MovingPart>();
+  for (float x : {0.0f, 1.0f}) {
+    GameObject& point = later.CreateChild("Point");
+    point.GetTransform().SetPosition({x, 0, 0});
+    point.AddComponent<Tarvix::MovingPoint>();
+  }
+  later.SetActive(false);
+  hidden.Start();
+  later.SetActive(true);
+  hidden.RunSeconds(0.5);
+  EXPECT_GT(laterPart.GetTransform().Position().x, 0.3f);
+
   MovingWorld lone;
   GameObject& single = lone.obstacles->CreateChild("Single");
   auto& stuck = single.AddComponent<Tarvix::MovingPlatform>();
