@@ -15,6 +15,7 @@
 #include "engine/platform/input.h"
 #include "engine/platform/window.h"
 #include "engine/render/camera.h"
+#include "engine/render/physics_debug_view.h"
 #include "engine/render/render_system.h"
 #include "engine/render/sdl_renderer.h"
 #include "engine/render/sprite.h"
@@ -149,6 +150,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   loop.AddSystem(std::make_unique<engine::platform::PlatformSystem>(window.get()));
+  // The physics debug view: hidden until its key (P) is pressed.
+  loop.System<engine::PhysicsDebugView>();
   // Sound: the speakers in a window run (a device that cannot open leaves a
   // silent one and the game runs on); headless, the null device, which keeps
   // time with the frames and records nothing.
