@@ -28,6 +28,7 @@
 #include "game/combat/hittable.h"
 #include "game/level/level_collaborators.h"
 #include "game/level/level_types.h"
+#include "game/obstacles/plank_rider.h"
 
 #include <array>
 #include <cstdint>
@@ -91,7 +92,7 @@ class GroundedService final : public engine::Component {
   std::array<engine::RaycastHit2D, _hitsCount> _hits{};  // reused by every probe
 };
 
-class RagdollEnemy final : public engine::Component, public Core::IInitializable, public IHittable {
+class RagdollEnemy final : public engine::Component, public Core::IInitializable, public IHittable, public IPlankRider {
  public:
   static void Describe(engine::TypeBuilder<RagdollEnemy>& t);
 
@@ -112,6 +113,8 @@ class RagdollEnemy final : public engine::Component, public Core::IInitializable
   // applied: motion after death comes from the physics alone. Strikers that
   // know what they are (a breaking plank) pass their cause.
   void Launch(engine::Vec2 launchVelocity, DeathCause cause = DeathCause::Unknown);
+  // The plank under the enemy broke: it dies (repeats do nothing).
+  void FallWithPlank() override { Launch({0, 0}, DeathCause::Plank); }
 
   bool IsDead() const { return _isDead; }
   Core::Yarnim::Scripts::Physics::RagdollService* Ragdoll() const;

@@ -10,6 +10,7 @@
 #include "engine/scene/game_object.h"
 #include "game/bullets/bullet.h"
 #include "game/enemies/enemy_body.h"
+#include "game/obstacles/obstacles.h"
 #include "game/level/points.h"
 #include "tests/game/enemies/enemy_world.h"
 
@@ -149,7 +150,8 @@ TEST_F(EnemiesServiceTest, TheLastDeathWinsWhateverCausedIt) {
       loop->RunFrames(10);
       EXPECT_EQ(level->State(), LevelState::Playing) << "not before the delay";
     } else if (which == "plank") {
-      enemy.Launch({0, -1}, Tarvix::DeathCause::Plank);
+      enemy.FallWithPlank();  // as a breaking plank tells what stands on it
+      enemy.FallWithPlank();
     } else {
       // A crate dropped onto the head from two metres.
       engine::GameObject& crate = scene->CreateObject("Crate", &level->GetGameObject());
@@ -191,6 +193,27 @@ TEST_F(EnemiesServiceTest, PushedOffItsGroundItFallsAliveAndItsLaterDeathWins) {
   EXPECT_TRUE(enemy.IsDead());
   EXPECT_EQ(level->State(), LevelState::Win);
   EXPECT_EQ(events, (std::vector<std::string>{"fell", "died 0 impact", "won"}));
+}
+
+TEST_F(EnemiesServiceTest, AnEnemyOnAPlankThatBreaksDiesWithItAndWins) {
+  // The enemy stands on a real plank two metres above the ground.
+  std::string json = LevelJson({{2, 2.0f}});
+  json.insert(json.size() - 2, R"(, {"template": "prefabs/obstacle_plank.json", "name": "Plank",
+                                    "transform": {"position": [2, 1.8]}})");
+  StartLevel(json);
+  auto& plank = *level->GetGameObject().FindChild("Plank")->GetComponent<Tarvix::WoodLogic>();
+  plank.Initialize();
+  loop->RunFrames(20);
+  Tarvix::RagdollEnemy& enemy = *Spawned().at(0);
+  EXPECT_TRUE(AllKinematic(enemy, true)) << "the plank is its footing";
+
+  plank.GetHit({0, -5});
+  loop->RunFrames(2);
+  EXPECT_TRUE(enemy.IsDead());
+  EXPECT_EQ(level->State(), LevelState::Win);
+  EXPECT_EQ(events, (std::vector<std::string>{"died 0 plank", "won"}));
+  loop->RunFrames(90);
+  EXPECT_LT(MeanHeight(enemy), 1.5f) << "it fell with the plank";
 }
 
 TEST_F(EnemiesServiceTest, DeathsAfterALossChangeTheCountButDoNotWin) {

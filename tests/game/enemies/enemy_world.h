@@ -31,6 +31,7 @@
 #include "game/level/level_service.h"
 #include "game/level/level_switcher.h"
 #include "game/level/registration.h"
+#include "game/obstacles/registration.h"
 #include "game/player/registration.h"
 
 #include <gtest/gtest.h>
@@ -82,6 +83,7 @@ inline void RegisterForEnemyTests(engine::Registry& r) {
   Tarvix::RegisterLevelComponents(r);
   Tarvix::RegisterEnemyComponents(r);
   Tarvix::RegisterPlayerComponents(r);
+  Tarvix::RegisterObstacleComponents(r);
   r.Register<StandInCharacterService>("StandInCharacterService");
   r.Register<StandInObstacles>("StandInObstacles");
   r.Register<StandInHostages>("StandInHostages");
