@@ -25,10 +25,12 @@
 #include "engine/scene/scene.h"
 #include "engine/ui/registration.h"
 #include "game/audio/tarvix_audio.h"
+#include "game/enemies/registration.h"
 #include "game/level/level_content_check.h"
 #include "game/level/level_switcher.h"
 #include "game/level/registration.h"
 #include "game/obstacles/registration.h"
+#include "game/player/registration.h"
 #include "game/ui/tarvix_ui.h"
 
 #include <stdexcept>
@@ -62,6 +64,8 @@ void Application::RegisterComponents(engine::Registry& registry) {
   Tarvix::RegisterGameAudioComponents(registry);
   Tarvix::RegisterLevelComponents(registry);
   Tarvix::RegisterObstacleComponents(registry);
+  Tarvix::RegisterEnemyComponents(registry);
+  Tarvix::RegisterPlayerComponents(registry);
   Tarvix::RegisterGameUiComponents(registry);
 }
 
