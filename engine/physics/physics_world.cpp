@@ -893,15 +893,23 @@ float WorldImpl::RayLength(b2Vec2 origin) const {
 
 namespace {
 
+// Nearest first, one hit per collider (its nearest). In place and without
+// allocating, since queries run every frame (the aiming ray): an insertion
+// sort is stable and quick for the few dozen hits a query sees.
 void SortAndUnique(std::vector<RaycastHit2D>& hits) {
-  std::stable_sort(hits.begin(), hits.end(), [](const RaycastHit2D& x, const RaycastHit2D& y) { return x.distance < y.distance; });
-  std::vector<RaycastHit2D> unique;
-  unique.reserve(hits.size());
-  for (const RaycastHit2D& h : hits) {
-    const bool seen = std::any_of(unique.begin(), unique.end(), [&](const RaycastHit2D& u) { return u.collider == h.collider; });
-    if (!seen) unique.push_back(h);
+  for (std::size_t i = 1; i < hits.size(); ++i) {
+    const RaycastHit2D h = hits[i];
+    std::size_t j = i;
+    for (; j > 0 && hits[j - 1].distance > h.distance; --j) hits[j] = hits[j - 1];
+    hits[j] = h;
   }
-  hits.swap(unique);
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < hits.size(); ++i) {
+    const auto end = hits.begin() + static_cast<std::ptrdiff_t>(kept);
+    const bool seen = std::any_of(hits.begin(), end, [&](const RaycastHit2D& u) { return u.collider == hits[i].collider; });
+    if (!seen) hits[kept++] = hits[i];
+  }
+  hits.resize(kept);
 }
 
 int CopyOut(const std::vector<RaycastHit2D>& hits, std::span<RaycastHit2D> results) {
@@ -911,7 +919,8 @@ int CopyOut(const std::vector<RaycastHit2D>& hits, std::span<RaycastHit2D> resul
 }
 
 struct FixtureCollector final : b2QueryCallback {
-  std::vector<b2Fixture*> found;
+  std::vector<b2Fixture*>& found;  // the world's scratch list, emptied first
+  explicit FixtureCollector(std::vector<b2Fixture*>& scratch) : found(scratch) { found.clear(); }
   bool ReportFixture(b2Fixture* f) override {
     found.push_back(f);
     return true;
@@ -931,21 +940,22 @@ int WorldImpl::Raycast(Vec2 origin, Vec2 direction, std::span<RaycastHit2D> resu
   if (!(length > 0)) return 0;
 
   struct Collector final : b2RayCastCallback {
-    std::vector<RaycastHit2D> hits;
+    std::vector<RaycastHit2D>& hits;
     unsigned mask = 0;
     float length = 0;
+    explicit Collector(std::vector<RaycastHit2D>& scratch) : hits(scratch) { hits.clear(); }
     float ReportFixture(b2Fixture* f, const b2Vec2& point, const b2Vec2& normal, float fraction) override {
       Collider2D* c = ColliderOf(f);
       if (!InMask(mask, c->layer_)) return -1.0f;  // not seen: go on unclipped
       hits.push_back({c, c->AttachedRigidbody(), FromB2(point), FromB2(normal), fraction * length});
       return 1.0f;  // every hit, not only the nearest
     }
-  } collector;
+  } collector(queryHits_);
   collector.mask = mask;
   collector.length = length;
   world_.RayCast(&collector, o, o + length * dir);
-  SortAndUnique(collector.hits);
-  return CopyOut(collector.hits, results);
+  SortAndUnique(queryHits_);
+  return CopyOut(queryHits_, results);
 }
 
 int WorldImpl::BoxCast(Vec2 origin, Vec2 size, float angle, Vec2 direction, std::span<RaycastHit2D> results,
@@ -969,9 +979,10 @@ int WorldImpl::BoxCast(Vec2 origin, Vec2 size, float angle, Vec2 direction, std:
   box.ComputeAABB(&a1, end, 0);
   a0.Combine(a1);
 
-  FixtureCollector candidates;
+  FixtureCollector candidates(queryFixtures_);
   world_.QueryAABB(&candidates, a0);
-  std::vector<RaycastHit2D> hits;
+  std::vector<RaycastHit2D>& hits = queryHits_;
+  hits.clear();
   for (b2Fixture* f : candidates.found) {
     Collider2D* c = ColliderOf(f);
     if (!InMask(mask, c->layer_)) continue;
@@ -1006,7 +1017,7 @@ int WorldImpl::OverlapCircle(Vec2 center, float radius, std::span<Collider2D*> r
   const b2Transform at(ToB2(center), b2Rot(0));
   b2AABB box;
   circle.ComputeAABB(&box, at, 0);
-  FixtureCollector candidates;
+  FixtureCollector candidates(queryFixtures_);
   world_.QueryAABB(&candidates, box);
   int n = 0;
   for (b2Fixture* f : candidates.found) {

@@ -101,6 +101,9 @@ class WorldImpl final : public b2ContactFilter, public b2ContactListener {
   std::vector<HingeJoint2D*> joints_;     // registered
   bool jointsPending_ = false;
   std::vector<BegunContact> begun_;
+  // Scratch lists of the queries, kept so a query allocates nothing once warm.
+  std::vector<RaycastHit2D> queryHits_;
+  std::vector<b2Fixture*> queryFixtures_;
   std::vector<BegunContact> delivering_;
   // Collider pairs that touch now, by how many of their shapes touch: a
   // collider made of several shapes begins a collision once, not per shape.
