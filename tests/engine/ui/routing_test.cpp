@@ -47,8 +47,8 @@ struct Board {
   static RectSpec At(float x, float y, float w = 200, float h = 200) {
     return {.anchorMin = {0, 0}, .anchorMax = {0, 0}, .pivot = {0, 0}, .position = {x, y}, .size = {w, h}};
   }
-  engine::GameObject& Handled(const std::string& name, engine::GameObject* parent, RectSpec spec) {
-    auto& o = ui.Panel(name, parent, spec);
+  engine::GameObject& Handled(const std::string& name, engine::GameObject* parent, RectSpec layout) {
+    auto& o = ui.Panel(name, parent, layout);
     o.AddComponent<Recorder>(&trace);
     return o;
   }

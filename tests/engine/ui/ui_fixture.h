@@ -30,19 +30,19 @@ struct UiFixture {
   engine::GameObject& root = scene.CreateObject("Canvas");
   engine::Canvas& canvas = root.AddComponent<engine::Canvas>();
 
-  engine::GameObject& Element(const std::string& name, engine::GameObject* parent, RectSpec spec = {}) {
+  engine::GameObject& Element(const std::string& name, engine::GameObject* parent, RectSpec layout = {}) {
     engine::GameObject& o = scene.CreateObject(name, parent != nullptr ? parent : &root);
     auto& rect = engine::EnsureRectTransform(o);
-    rect.anchorMin = spec.anchorMin;
-    rect.anchorMax = spec.anchorMax;
-    rect.pivot = spec.pivot;
-    rect.anchoredPosition = spec.position;
-    rect.sizeDelta = spec.size;
+    rect.anchorMin = layout.anchorMin;
+    rect.anchorMax = layout.anchorMax;
+    rect.pivot = layout.pivot;
+    rect.anchoredPosition = layout.position;
+    rect.sizeDelta = layout.size;
     return o;
   }
   // An element with an Image that catches presses.
-  engine::GameObject& Panel(const std::string& name, engine::GameObject* parent, RectSpec spec = {}) {
-    engine::GameObject& o = Element(name, parent, spec);
+  engine::GameObject& Panel(const std::string& name, engine::GameObject* parent, RectSpec layout = {}) {
+    engine::GameObject& o = Element(name, parent, layout);
     o.AddComponent<engine::Image>();
     return o;
   }
