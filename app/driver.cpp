@@ -223,6 +223,7 @@ struct Driver::State : std::enable_shared_from_this<State> {
     s.HostageStruck.Add([this, self] { Emit("hostage_struck"); });
     s.ScreenShown.Add([this, self](std::string name) { Emit("screen_shown", ",\"screen\":" + JsonString(name)); });
     s.ScreenHidden.Add([this, self](std::string name) { Emit("screen_hidden", ",\"screen\":" + JsonString(name)); });
+    s.TutorialShown.Add([this, self](std::int32_t level) { Emit("tutorial_shown", fmt::format(",\"level\":{}", level)); });
   }
 };
 

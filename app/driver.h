@@ -16,7 +16,8 @@
 // "event": scene_loaded {"scene"}, level_started {"level", one-based},
 // level_won, level_lost, shot {"bullets_left"}, enemy_died {"alive", and
 // "cause" when known: bullet, explosion, impact, plank}, enemy_fell,
-// hostage_struck, coins {"balance"}, screen_shown / screen_hidden {"screen"}.
+// hostage_struck, bullet_died {"reason": budget or lifetime}, coins {"balance"},
+// screen_shown / screen_hidden {"screen"}, tutorial_shown {"level"}.
 // The driver listens to the game's signals (game/level/game_signals.h) and
 // to the coin service; game code never prints.
 //

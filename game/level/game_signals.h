@@ -27,6 +27,7 @@ struct GameSignals {
   engine::Event<> EnemyFell;                 // an enemy lost its footing and fell, alive
   engine::Event<> HostageStruck;
   engine::Event<std::string> ScreenShown;    // the screen's name
+  engine::Event<std::int32_t> TutorialShown; // one-based level whose tutorial began
   engine::Event<std::string> ScreenHidden;
 };
 

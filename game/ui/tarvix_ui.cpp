@@ -61,6 +61,16 @@ void TarvixTutorial::ConstructLocal(ITarvixProgressionRule* progressionRule) {
   Core::UI::Tutorial::ConstructLocal(dynamic_cast<Core::UI::ProgressionRule*>(progressionRule));
 }
 
+void TarvixTutorial::Initialize() {
+  Core::UI::Tutorial::Initialize();
+  if (announcing_) return;
+  announcing_ = true;
+  engine::Ref<LevelSwitcher> switcher = GetGameObject().GetScene().FindObjectOfType<LevelSwitcher>(true);
+  TutorialShown.Add([switcher](std::int32_t level) {
+    if (LevelSwitcher* ls = switcher.Get()) ls->Signals().TutorialShown(level);
+  });
+}
+
 void RegisterGameUiComponents(engine::Registry& registry) {
   registry.Register<TarvixProgressionRule>("TarvixProgressionRule");
   registry.Register<TarvixInterLevelUI>("TarvixInterLevelUI");

@@ -79,8 +79,12 @@ class TarvixTutorial final : public Core::UI::Tutorial, public ITutorial {
 
   using Core::UI::Tutorial::ConstructLocal;
   void ConstructLocal(ITarvixProgressionRule* progressionRule) override;
-  void Initialize() override { Core::UI::Tutorial::Initialize(); }
+  // Also announces each tutorial that plays on the scene's GameSignals.
+  void Initialize() override;
   void TryPlayTutorial(std::int32_t levelNumber) override { Core::UI::Tutorial::TryPlayTutorial(levelNumber); }
+
+ private:
+  bool announcing_ = false;
 };
 
 // Registers TarvixProgressionRule, TarvixInterLevelUI and TarvixTutorial

@@ -157,7 +157,8 @@ class EndToEnd : public ::testing::Test {
 };
 
 TEST_F(EndToEnd, AWinPaysAndContinuesToTheNextLevelAndALossRestartsTheSameOne) {
-  EXPECT_EQ(Events(), (std::vector<std::string>{"scene_loaded Tarvix", "level_started 1"}));
+  // The tutorial starts as the level is set up, before the level announces itself.
+  EXPECT_EQ(Events(), (std::vector<std::string>{"scene_loaded Tarvix", "tutorial_shown 1", "level_started 1"}));
   EXPECT_TRUE(Shown("Tutorial")) << "level 1 has a tutorial";
   Tap("Tutorial/CloseButton");
   EXPECT_FALSE(Shown("Tutorial"));
@@ -169,7 +170,7 @@ TEST_F(EndToEnd, AWinPaysAndContinuesToTheNextLevelAndALossRestartsTheSameOne) {
   const auto& rule = game.Find<Tarvix::TarvixProgressionRule>();
   const int reward = rule.CoinsForWin;
   ASSERT_GT(reward, 0);
-  EXPECT_EQ(Events(2), (std::vector<std::string>{"enemy_died 1", "enemy_died 0", "level_won",
+  EXPECT_EQ(Events(3), (std::vector<std::string>{"enemy_died 1", "enemy_died 0", "level_won",
                                                  "coins " + std::to_string(reward), "screen_shown WinScreen"}));
   EXPECT_EQ(Core::SaveLoadService().GameData->CoinsCount, reward) << "on disk while the screen is open";
   EXPECT_FALSE(Shown("GameCanvas"));
@@ -180,7 +181,7 @@ TEST_F(EndToEnd, AWinPaysAndContinuesToTheNextLevelAndALossRestartsTheSameOne) {
   Tap("WinScreen/Panel/Face/ContinueButton");
   game.loop->RunFrames(kCloseFrames);
   // The continuation runs at the moment of hiding, before the screen is gone.
-  EXPECT_EQ(Events(mark), (std::vector<std::string>{"level_started 2", "screen_hidden WinScreen"}));
+  EXPECT_EQ(Events(mark), (std::vector<std::string>{"tutorial_shown 2", "level_started 2", "screen_hidden WinScreen"}));
   EXPECT_EQ(game.LevelName(), "F1");
   EXPECT_TRUE(Shown("GameCanvas"));
   EXPECT_TRUE(Shown("Tutorial")) << "level 2 has a tutorial too";
@@ -198,7 +199,7 @@ TEST_F(EndToEnd, AWinPaysAndContinuesToTheNextLevelAndALossRestartsTheSameOne) {
   mark = game.EventLines().size();
   Tap("LoseScreen/Panel/Face/RestartButton");
   game.loop->RunFrames(kCloseFrames);
-  EXPECT_EQ(Events(mark), (std::vector<std::string>{"level_started 2", "screen_hidden LoseScreen"}));
+  EXPECT_EQ(Events(mark), (std::vector<std::string>{"tutorial_shown 2", "level_started 2", "screen_hidden LoseScreen"}));
   EXPECT_EQ(game.LevelName(), "F1");
   EXPECT_TRUE(Shown("Tutorial")) << "a restart shows the tutorial again";
   EXPECT_EQ(Core::SaveLoadService().GameData->CoinsCount, reward);
