@@ -25,18 +25,7 @@ float AngleDelta(float a, float b) {
   return d;
 }
 
-Affine2D LocalMatrix(const Bone& b) {
-  const float r = b.rotation * kDegToRad;
-  const float c = std::cos(r), s = std::sin(r);
-  Affine2D m;
-  m.a = c * b.scaleX;
-  m.b = -s * b.scaleY;
-  m.c = s * b.scaleX;
-  m.d = c * b.scaleY;
-  m.tx = b.x;
-  m.ty = b.y;
-  return m;
-}
+Affine2D LocalMatrix(const Bone& b) { return Affine2D::FromTRS({b.x, b.y}, b.rotation, {b.scaleX, b.scaleY}); }
 
 }  // namespace
 

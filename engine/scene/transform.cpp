@@ -6,6 +6,19 @@
 
 namespace engine {
 
+Affine2D Affine2D::FromTRS(Vec2 translation, float degrees, Vec2 scale) {
+  const float r = degrees * kDegToRad;
+  const float cs = std::cos(r), sn = std::sin(r);
+  Affine2D m;
+  m.a = cs * scale.x;
+  m.b = -sn * scale.y;
+  m.c = sn * scale.x;
+  m.d = cs * scale.y;
+  m.tx = translation.x;
+  m.ty = translation.y;
+  return m;
+}
+
 Affine2D Affine2D::operator*(const Affine2D& r) const {
   Affine2D o;
   o.a = a * r.a + b * r.c;
@@ -47,15 +60,8 @@ Transform* Transform::Parent() const {
 }
 
 Affine2D Transform::LocalMatrix() const {
-  const float r = localRotation_ * kDegToRad;
-  const float cs = std::cos(r), sn = std::sin(r);
-  Affine2D m;
-  m.a = cs * localScale_.x;
-  m.b = -sn * localScale_.y;
-  m.c = sn * localScale_.x;
-  m.d = cs * localScale_.y;
-  m.tx = localPosition_.x;
-  m.ty = localPosition_.y;
+  Affine2D m = Affine2D::FromTRS({localPosition_.x, localPosition_.y}, localRotation_,
+                                 {localScale_.x, localScale_.y});
   m.zScale = localScale_.z;
   m.tz = localPosition_.z;
   return m;

@@ -23,6 +23,8 @@ struct Affine2D {
 
   Vec3 Apply(Vec3 p) const { return {a * p.x + b * p.y + tx, c * p.x + d * p.y + ty, zScale * p.z + tz}; }
   Vec2 ApplyDirection(Vec2 v) const { return {a * v.x + b * v.y, c * v.x + d * v.y}; }
+  // Translate * rotate (degrees) * scale in the plane; z untouched.
+  static Affine2D FromTRS(Vec2 translation, float degrees, Vec2 scale);
   Affine2D operator*(const Affine2D& r) const;  // this after r
   Affine2D Inverse() const;                     // zero scales invert to zero
 };
