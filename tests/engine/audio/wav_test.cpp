@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -119,10 +121,17 @@ TEST(Wav, RefusesBrokenAndUnsupportedFilesWithAClearMessage) {
 
 class WavFiles : public testing::Test {
  protected:
-  WavFiles() : dir(fs::temp_directory_path() / ("tarvix_wav_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()))) {
-    fs::create_directories(dir);
+  // A folder of this test's own: CTest runs the tests of this fixture as
+  // processes side by side, so neither a shared name nor a throwing clean-up will do.
+  WavFiles() {
+    std::string pattern = (fs::temp_directory_path() / "tarvix_wav_XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temporary folder");
+    dir = pattern;
   }
-  ~WavFiles() override { fs::remove_all(dir); }
+  ~WavFiles() override {
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+  }
   fs::path dir;
 };
 
