@@ -26,6 +26,7 @@
 #include "engine/ui/registration.h"
 #include "game/audio/tarvix_audio.h"
 #include "game/enemies/registration.h"
+#include "game/hostages/registration.h"
 #include "game/level/level_content_check.h"
 #include "game/level/level_switcher.h"
 #include "game/level/registration.h"
@@ -65,6 +66,7 @@ void Application::RegisterComponents(engine::Registry& registry) {
   Tarvix::RegisterLevelComponents(registry);
   Tarvix::RegisterObstacleComponents(registry);
   Tarvix::RegisterEnemyComponents(registry);
+  Tarvix::RegisterHostageComponents(registry);
   Tarvix::RegisterPlayerComponents(registry);
   Tarvix::RegisterGameUiComponents(registry);
 }
