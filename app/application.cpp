@@ -27,6 +27,7 @@
 #include "game/audio/tarvix_audio.h"
 #include "game/enemies/registration.h"
 #include "game/hostages/registration.h"
+#include "game/install/tarvix_installer.h"
 #include "game/level/level_content_check.h"
 #include "game/level/level_switcher.h"
 #include "game/level/registration.h"
@@ -69,6 +70,7 @@ void Application::RegisterComponents(engine::Registry& registry) {
   Tarvix::RegisterHostageComponents(registry);
   Tarvix::RegisterPlayerComponents(registry);
   Tarvix::RegisterGameUiComponents(registry);
+  Tarvix::RegisterGameInstallComponents(registry);
 }
 
 Application::Application(engine::Loop& loop, const Registrations& extraComponents)
