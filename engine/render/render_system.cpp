@@ -106,6 +106,17 @@ void RenderSystem::DrawFrame() {
   const Vec2i size = renderer.OutputSize();
   Camera* camera = MainCamera();
   renderer.BeginFrame(camera != nullptr ? camera->BackgroundColor() : Color::Black());
+  // A copy: an overlay may add or remove overlays while it draws.
+  const std::vector<OverlayEntry> overlays = overlays_;
+  const auto drawOverlays = [&](bool backdrops) {
+    for (const OverlayEntry& o : overlays) {
+      if ((o.order < 0) != backdrops) continue;
+      renderer.SetTransform({});
+      renderer.SetClip(std::nullopt);
+      o.draw(renderer);
+    }
+  };
+  drawOverlays(true);
   if (camera != nullptr) {
     const Affine2D worldToScreen = camera->WorldToScreenMatrix(size);
     for (RendererComponent* r : DrawOrder()) {
@@ -113,11 +124,7 @@ void RenderSystem::DrawFrame() {
       CallHook(*r, "Draw", [&] { r->Draw(renderer, worldToScreen); });
     }
   }
-  for (const OverlayEntry& o : std::vector<OverlayEntry>(overlays_)) {
-    renderer.SetTransform({});
-    renderer.SetClip(std::nullopt);
-    o.draw(renderer);
-  }
+  drawOverlays(false);
   renderer.EndFrame();
 }
 

@@ -8,7 +8,9 @@
 // in Render it clears to the main camera's background, draws every live world
 // renderer through the main camera sorted by (sorting order ascending, then z
 // descending: farther first, then the order they went live), then the
-// overlays by their order, then ends the frame.
+// overlays by their order, then ends the frame. Overlays of negative order
+// are backdrops: they draw after the clear and before the world (a level's
+// full-screen background picture), in the same order rule.
 //
 // Who owns what: components belong to their objects; they join the system
 // while active and enabled (OnEnable/OnDisable) and leave it before they are
@@ -72,8 +74,9 @@ class RenderSystem final : public LoopSystem {
   void SetBackend(std::unique_ptr<Renderer> backend);
   Renderer* Backend() const { return backend_.get(); }
 
-  // Drawn after the world, lowest order first; the renderer's transform is
-  // reset to screen pixels before each.
+  // Drawn after the world, lowest order first (a negative order draws before
+  // the world, as a backdrop); the renderer's transform is reset to screen
+  // pixels and the clip removed before each.
   OverlayId AddOverlay(int order, Overlay draw);
   void RemoveOverlay(OverlayId id);
 

@@ -3,7 +3,9 @@
 // that fades, locks or lets pointer presses through a whole branch of it.
 //
 // A Canvas sits on the root object of a UI tree (with a RectTransform). It is
-// drawn over the world, after it, in screen space; canvases draw in ascending
+// drawn over the world, after it, in screen space, unless its sortingOrder is
+// negative: such a backdrop canvas draws before the world, behind every
+// sprite (a level's background picture). Canvases draw in ascending
 // sortingOrder (ties: the order they were enabled), and a press goes to the
 // highest first. Its rectangle is the screen measured in canvas units: the
 // scale factor maps the reference resolution (1920 x 1080) to the screen,
@@ -37,7 +39,7 @@ class Canvas final : public Component {
  public:
   Vec2 referenceResolution{1920.0f, 1080.0f};  // canvas units of the reference screen; > 0
   float matchWidthOrHeight = 0.5f;             // 0 width .. 1 height
-  int sortingOrder = 0;                        // higher draws later and takes presses first
+  int sortingOrder = 0;                        // higher draws later and takes presses first; < 0: behind the world
   static void Describe(TypeBuilder<Canvas>& t);
 
   // Screen pixels per canvas unit for the loop's current screen size.

@@ -180,8 +180,11 @@ void EventSystem::JoinRenderSystem(Loop& loop) {
   RenderSystem* render = loop.FindSystem<RenderSystem>();
   if (render == nullptr || render == joined_) return;
   joined_ = render;
+  render->AddOverlay(-kOrder, [&loop](Renderer& renderer) {
+    if (auto* events = loop.FindSystem<EventSystem>()) events->Draw(renderer, DrawLayers::Backdrops);
+  });
   render->AddOverlay(kOrder, [&loop](Renderer& renderer) {
-    if (auto* events = loop.FindSystem<EventSystem>()) events->Draw(renderer);
+    if (auto* events = loop.FindSystem<EventSystem>()) events->Draw(renderer, DrawLayers::Front);
   });
 }
 
@@ -206,8 +209,10 @@ void DrawTree(GameObject& object, const ui_detail::NodeFrame& frame, Renderer& r
 }
 }  // namespace
 
-void EventSystem::Draw(Renderer& renderer) {
+void EventSystem::Draw(Renderer& renderer, DrawLayers layers) {
   for (Canvas* canvas : RootCanvases()) {
+    const bool backdrop = canvas->sortingOrder < 0;
+    if ((layers == DrawLayers::Backdrops && !backdrop) || (layers == DrawLayers::Front && backdrop)) continue;
     canvas->Layout();
     DrawTree(canvas->GetGameObject(), ui_detail::RootFrame(*canvas), renderer, canvas->ScaleFactor());
   }

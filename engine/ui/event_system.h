@@ -73,7 +73,8 @@ class PointerClickHandler {
 
 class EventSystem final : public LoopSystem {
  public:
-  // After the world's renderers, so canvases draw on top.
+  // After the world's renderers, so canvases draw on top (backdrop canvases
+  // join the render system at -kOrder, before the world).
   static constexpr int kOrder = 1000;
   int Order() const override { return kOrder; }
 
@@ -100,9 +101,13 @@ class EventSystem final : public LoopSystem {
 
   void PointerEvents() override;
 
-  // Draws every root canvas, lowest first (the render system calls this as
-  // its overlay after the world; screenshots may call it directly).
-  void Draw(Renderer& renderer);
+  // Which root canvases a Draw call draws. A canvas of negative sortingOrder
+  // is a backdrop: the render system draws it before the world (a level's
+  // background picture); the others draw over the world.
+  enum class DrawLayers { All, Backdrops, Front };
+  // Draws the root canvases of `layers`, lowest first (the render system
+  // calls this for its backdrop and its overlay; screenshots may call it).
+  void Draw(Renderer& renderer, DrawLayers layers = DrawLayers::All);
   // Joins the render system's overlays if the loop has one (done every frame
   // and whenever a canvas is enabled; a replaced render system is rejoined).
   void JoinRenderSystem(Loop& loop);

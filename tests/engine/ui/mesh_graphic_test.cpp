@@ -1,8 +1,10 @@
 // A mesh drawn inside a canvas: placed by its element, faded by its groups.
 
+#include "engine/render/camera.h"
 #include "engine/render/mesh.h"
 #include "engine/render/render_system.h"
 #include "engine/render/sdl_renderer.h"
+#include "engine/ui/graphic.h"
 #include "engine/ui/mesh_graphic.h"
 #include "ui_fixture.h"
 
@@ -58,6 +60,26 @@ TEST_F(MeshGraphicTest, DrawsItsSourceWhereTheElementIsAndFadesWithItsGroup) {
   element.AddComponent<engine::CanvasGroup>().alpha = 0;
   loop.RunFrames(1);
   EXPECT_EQ(RedPixels(), 0);
+}
+
+// A canvas of negative sorting order is a backdrop: it draws behind the
+// world's sprites; the same canvas at order 0 covers them.
+TEST_F(MeshGraphicTest, BackdropCanvasDrawsBehindTheWorld) {
+  engine::GameObject& cameraObject = scene.CreateObject("Camera");
+  cameraObject.GetTransform().SetLocalPosition({0, 0, -10});
+  cameraObject.AddComponent<engine::Camera>();
+  engine::GameObject& world = scene.CreateObject("World");  // a mesh 400 m wide: the whole view
+  for (auto& v : world.AddComponent<SquareSource>().mesh.vertices) v.color = {0, 1, 0, 1};
+  world.AddComponent<engine::MeshRenderer>();
+  Element("Full", nullptr, {.anchorMin = {0, 0}, .anchorMax = {1, 1}, .size = {0, 0}})
+      .AddComponent<engine::Image>()
+      .color = {1, 0, 0, 1};
+  canvas.sortingOrder = -1;
+  loop.RunFrames(1);
+  EXPECT_EQ(RedPixels(), 0);  // the green world covers the backdrop
+  canvas.sortingOrder = 0;
+  loop.RunFrames(1);
+  EXPECT_EQ(RedPixels(), kWidth * kHeight);
 }
 
 }  // namespace
