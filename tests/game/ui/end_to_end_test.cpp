@@ -18,6 +18,8 @@
 #include "engine/ui/event_system.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
+#include "core/ui/ratio/ui_ratio_service.h"
+#include "game/player/registration.h"
 #include "game/ui/tarvix_ui.h"
 #include "tests/game/level/game_scene_fixture.h"
 
@@ -56,7 +58,7 @@ std::string SceneWithGameUi() {
     for (nlohmann::json& c : components) {
       if (c.value("type", "") != "GameInstaller") continue;
       c["_progressionRule"] = {{"path", "GameUI"}, {"component", "TarvixProgressionRule"}};
-      c["_replayButton"] = {{"path", "GameUI/GameCanvas/ReplayButton"}, {"component", "Button"}};
+      c["_replayButton"] = {{"path", "GameUI/GameCanvas/SafeArea/ReplayButton"}, {"component", "Button"}};
     }
   }
   scene["objects"].push_back({{"template", "ui/game_ui.json"}});
@@ -82,6 +84,9 @@ class EndToEnd : public ::testing::Test {
     Core::RegisterCoinsComponents(r);
     Core::UI::RegisterScreenComponents(r);
     Tarvix::RegisterGameUiComponents(r);
+    // The game canvas carries the input surface, the bullet plaque and the UI ratio service.
+    Core::UI::RegisterUiRatioComponents(r);
+    Tarvix::RegisterPlayerComponents(r);
 
     // What the app's project context holds for the screens: the hub's loader and the global sounds.
     engine::NullAudioSettings device;

@@ -22,6 +22,9 @@
 #include "engine/ui/registration.h"
 #include "engine/ui/selectable.h"
 #include "game/level/level_switcher.h"
+#include "core/runtime/game_factory.h"
+#include "core/ui/ratio/ui_ratio_service.h"
+#include "game/player/registration.h"
 #include "game/ui/tarvix_ui.h"
 #include "tests/core/audio/audio_fixture.h"
 
@@ -57,6 +60,9 @@ class GameUiTest : public audio_fw_test::AudioFixture {
     Core::RegisterCoinsComponents(registry);
     Core::UI::RegisterScreenComponents(registry);
     Tarvix::RegisterGameUiComponents(registry);
+    // The game canvas carries the input surface, the bullet plaque and the UI ratio service.
+    Core::UI::RegisterUiRatioComponents(registry);
+    Tarvix::RegisterPlayerComponents(registry);
     library = std::make_unique<engine::TemplateLibrary>(registry, loop);
 
     engine::GameObject& loaderObject = scene.CreateObject("SceneLoader");
@@ -70,6 +76,9 @@ class GameUiTest : public audio_fw_test::AudioFixture {
     context->BindFromInstance(coins);
     context->BindFromInstance(*scene.FindObjectOfType<Core::SceneLoader>());
     context->BindFromInstance<Core::AudioService<Core::GlobalSoundType, Core::GlobalMusicType>>(*service);
+    // The bullet plaque on the game canvas makes its icons through the scene's factory.
+    auto& factory = scene.CreateObject("Factory").AddComponent<Core::GameFactory>();
+    context->BindFromInstance(factory);
     context->Compose();
     ui = &context->Instantiate(library->Load("ui/game_ui.json"));
 
@@ -134,7 +143,7 @@ class GameUiTest : public audio_fw_test::AudioFixture {
 
 TEST_F(GameUiTest, TheWinScreenOpensOverTheGameWithItsRewardAndItsContinueButtonStartsTheNextLevel) {
   EXPECT_TRUE(Shown("GameCanvas"));
-  EXPECT_EQ(Label("GameCanvas/Coins/Amount"), "40");
+  EXPECT_EQ(Label("GameCanvas/SafeArea/Coins/Amount"), "40");
   EXPECT_FALSE(Shown("WinScreen"));
   EXPECT_FALSE(Shown("Tutorial"));
 
@@ -162,7 +171,7 @@ TEST_F(GameUiTest, TheWinScreenOpensOverTheGameWithItsRewardAndItsContinueButton
   EXPECT_FALSE(Shown("WinScreen"));
   EXPECT_EQ(next, 1);
   EXPECT_TRUE(Shown("GameCanvas"));
-  EXPECT_EQ(Label("GameCanvas/Coins/Amount"), std::to_string(40 + reward));
+  EXPECT_EQ(Label("GameCanvas/SafeArea/Coins/Amount"), std::to_string(40 + reward));
   EXPECT_EQ(signals, (std::vector<std::string>{"shown WinScreen", "hidden WinScreen"}));
 }
 
@@ -192,9 +201,9 @@ TEST_F(GameUiTest, TheLoseScreenShowsPlusZeroAndItsRestartButtonReplaysTheLevel)
 TEST_F(GameUiTest, EachOfTheFirstSixLevelsHasItsOwnMovingTutorialThatItsCloseButtonHides) {
   // The overlay shows the way without taking the game's presses.
   int replays = 0;
-  Find("GameCanvas/ReplayButton").GetComponent<engine::Button>()->onClick.Add([&] { ++replays; });
+  Find("GameCanvas/SafeArea/ReplayButton").GetComponent<engine::Button>()->onClick.Add([&] { ++replays; });
   tutorial->TryPlayTutorial(1);
-  Tap("GameCanvas/ReplayButton");
+  Tap("GameCanvas/SafeArea/ReplayButton");
   EXPECT_EQ(replays, 1);
   Tap("Tutorial/CloseButton");
 
