@@ -1,9 +1,7 @@
 // The app as a player meets it, headless: the splash plays and opens the
 // hub behind the loading view, a click on the Tarvix button opens the game
-// scene, and a sibling game's button leaves the player on the hub.
-//
-// The content is the shipped one, seen through a folder of links so that a
-// game scene shell can stand in while content/scenes/Tarvix.json is absent.
+// scene on its first level, and a sibling game's button leaves the player
+// on the hub. The content is the shipped one.
 
 #include "app/application.h"
 #include "core/scenes/scene_director.h"
@@ -20,11 +18,12 @@
 #include "engine/scene/scene.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/rect_transform.h"
+#include "game/level/level_service.h"
+#include "game/level/level_switcher.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 namespace {
 
@@ -38,19 +37,7 @@ struct AppFlow : ::testing::Test {
 
   void SetUp() override {
     fs::remove_all(temp);
-    const fs::path content = TARVIX_CONTENT_DIR, root = temp / "content";
-    fs::create_directories(root / "scenes");
-    for (const auto& entry : fs::directory_iterator(content)) {
-      if (entry.path().filename() != "scenes") fs::create_directory_symlink(entry.path(), root / entry.path().filename());
-    }
-    for (const auto& entry : fs::directory_iterator(content / "scenes")) {
-      fs::create_symlink(entry.path(), root / "scenes" / entry.path().filename());
-    }
-    if (!fs::exists(root / "scenes/Tarvix.json")) {
-      std::ofstream(root / "scenes/Tarvix.json") << R"({"name": "Tarvix", "objects": [{"name": "Main Camera",
-          "transform": {"position": [0, 0, -10]}, "components": [{"type": "Camera"}]}]})";
-    }
-    engine::SetDefaultContentRoot(root);
+    engine::SetDefaultContentRoot(TARVIX_CONTENT_DIR);
     engine::platform::SetDataFolder((temp / "data").string());
     engine::platform::Device::SetScreenSize(1920, 1080);
     ASSERT_TRUE(engine::SpriteLibrary::LoadDefaultSheets());
@@ -112,6 +99,12 @@ TEST_F(AppFlow, SplashThenHubThenTheTarvixButtonOpensTheGame) {
   EXPECT_FALSE(ViewShown());
   EXPECT_EQ(loop.FindScene("Reception"), nullptr);
   EXPECT_EQ(loop.ActiveScene(), application->CurrentScene());
+  // A fresh save: the game opens on its first level, with the player's character placed.
+  auto* switcher = application->CurrentScene()->FindObjectOfType<Tarvix::LevelSwitcher>();
+  ASSERT_NE(switcher, nullptr);
+  ASSERT_NE(switcher->CurrentLevel(), nullptr);
+  EXPECT_EQ(switcher->CurrentLevel()->GetGameObject().Name(), "Level01");
+  EXPECT_NE(switcher->GetCharacter(), nullptr);
 }
 
 }  // namespace
