@@ -536,13 +536,13 @@ class SdlRenderer : public Renderer {
     std::vector<Vertex> verts;
     std::vector<std::uint32_t> idx;
     TessellateSprite(sprite, verts, idx);
-    // Sprite units (pivot at the origin, y up) -> the picture's samples (y down).
-    const Rect b = sprite.Bounds();
-    const float sx = static_cast<float>(bw) / b.width, sy = static_cast<float>(bh) / b.height;
+    // Sprite units (pivot at the origin, y up) -> the picture's samples (y
+    // down). A sliced sprite keeps its insets' shape at the picture's aspect.
+    const Vec2 picture{static_cast<float>(bw), static_cast<float>(bh)};
     std::vector<SDL_Vertex> sv(verts.size());
     for (std::size_t i = 0; i < verts.size(); ++i) {
-      const Vec2 p = verts[i].position;
-      sv[i] = {{(p.x - b.x) * sx, (b.y + b.height - p.y) * sy}, ToSdl(verts[i].color), {0, 0}};
+      const Vec2 p = SlicedPoint(sprite, verts[i].position, picture);
+      sv[i] = {{p.x, picture.y - p.y}, ToSdl(verts[i].color), {0, 0}};
     }
     std::vector<int> si(idx.begin(), idx.end());
     SDL_SetRenderDrawBlendMode(sw, SDL_BLENDMODE_BLEND);

@@ -10,6 +10,7 @@
 //   { "sprites": { "<name>": {
 //       "size": [w, h],                // the bounds; required, both > 0
 //       "pivot": [0.5, 0.5],           // 0..1 of the bounds; default centre
+//       "slice": [left, bottom, right, top],   // optional corner insets, see below
 //       "shapes": [ {
 //         "type": "rect" | "roundedRect" | "circle" | "capsule" | "polygon",
 //         "center": [x, y], "size": [w, h]       rect, roundedRect, capsule
@@ -23,6 +24,15 @@
 // A capsule is a stadium: its round ends lie along the longer side of "size".
 // Shapes paint in order. A gradient runs across the shape's extent along the
 // angle (0: left to right, 90: bottom to top).
+//
+// Slicing. A sprite drawn at another aspect than its own is stretched, and so
+// are its rims and corners: a wall slab drawn twenty times taller than wide
+// gets a top rim twenty times thicker than its side rims. A "slice" names
+// insets from the bounds' edges; the bands they cut off keep their shape,
+// scaled uniformly by the smaller of the two stretch factors, and only the
+// middle bands stretch to make up the drawn size. Drawn at its own aspect a
+// sliced sprite looks exactly as an unsliced one. Insets are in sprite units;
+// left + right must not exceed the width, bottom + top the height.
 
 #include "engine/core/math.h"
 #include "engine/render/renderer.h"
@@ -56,11 +66,18 @@ struct SpriteShape {
   float outlineWidth = 0;
 };
 
+// Insets of a sliced sprite, sprite units from each edge of the bounds.
+struct SpriteSlice {
+  float left = 0, bottom = 0, right = 0, top = 0;
+  bool operator==(const SpriteSlice&) const = default;
+};
+
 struct Sprite {
   std::string name;
   Vec2 size{1, 1};       // bounds, world units
   Vec2 pivot{0.5f, 0.5f};
   std::vector<SpriteShape> shapes;
+  std::optional<SpriteSlice> slice;  // none: the whole picture stretches
   // Bounds relative to the pivot: x, y of the bottom-left corner and the size.
   Rect Bounds() const { return {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y}; }
 };
@@ -91,6 +108,12 @@ class SpriteLibrary {
 // The sprite's shapes as triangles in its pivot-relative world units,
 // painted in order (outlines after their fills). Renderers rasterise these.
 void TessellateSprite(const Sprite& sprite, std::vector<Vertex>& vertices, std::vector<std::uint32_t>& indices);
+
+// Where a point of the sprite (pivot-relative sprite units) lands in a
+// picture of `drawn` size (any units, both > 0), measured from the picture's
+// bottom-left corner. Without a slice this is the plain stretch; with one the
+// inset bands keep their shape (see Slicing above).
+Vec2 SlicedPoint(const Sprite& sprite, Vec2 point, Vec2 drawn);
 
 // Parses "#rgb", "#rrggbb" or "#rrggbbaa"; false for anything else.
 bool ParseColor(std::string_view text, Color& color);

@@ -160,6 +160,21 @@ SpriteShape ParseShape(const Json& j, const std::string& path) {
   return s;
 }
 
+SpriteSlice ParseSlice(const Json& j, const std::string& path, Vec2 size) {
+  const char* expected = "expected four insets [left, bottom, right, top] of 0 or more";
+  if (!j.is_array() || j.size() != 4) throw SheetError{path, expected};
+  float v[4];
+  for (std::size_t i = 0; i < 4; ++i) {
+    if (!IsNumber(j[i]) || j[i].get<float>() < 0) throw SheetError{path, expected};
+    v[i] = j[i].get<float>();
+  }
+  const SpriteSlice slice{v[0], v[1], v[2], v[3]};
+  if (slice.left + slice.right > size.x || slice.bottom + slice.top > size.y) {
+    throw SheetError{path, "expected insets that fit the size (left + right <= width, bottom + top <= height)"};
+  }
+  return slice;
+}
+
 std::vector<Sprite> ParseSheet(const Json& root) {
   if (!root.is_object() || !root.contains("sprites") || !root["sprites"].is_object()) {
     throw SheetError{"/sprites", "expected an object of named sprites"};
@@ -170,12 +185,13 @@ std::vector<Sprite> ParseSheet(const Json& root) {
     const std::string path = "/sprites/" + Escape(name);
     if (name.empty()) throw SheetError{path, "expected a sprite name"};
     if (!j.is_object()) throw SheetError{path, "expected a sprite object"};
-    CheckKeys(j, path, {"size", "pivot", "shapes"});
+    CheckKeys(j, path, {"size", "pivot", "slice", "shapes"});
     Sprite sprite;
     sprite.name = name;
     if (!j.contains("size")) throw SheetError{path + "/size", "expected two positive numbers"};
     sprite.size = Pair(j["size"], path + "/size", true);
     if (j.contains("pivot")) sprite.pivot = Pair(j["pivot"], path + "/pivot", false);
+    if (j.contains("slice")) sprite.slice = ParseSlice(j["slice"], path + "/slice", sprite.size);
     if (!j.contains("shapes") || !j["shapes"].is_array()) throw SheetError{path + "/shapes", "expected a list of shapes"};
     for (std::size_t i = 0; i < j["shapes"].size(); ++i) {
       sprite.shapes.push_back(ParseShape(j["shapes"][i], path + "/shapes/" + std::to_string(i)));
@@ -282,6 +298,29 @@ std::vector<std::string> SpriteLibrary::Names() {
 }
 
 void SpriteLibrary::Clear() { Library().clear(); }
+
+namespace {
+
+// One axis of SlicedPoint: `t` from the low edge of a sprite extent `length`
+// with insets `low` and `high`, into a drawn extent `drawn`, the insets scaled by `k`.
+float SliceAxis(float t, float length, float low, float high, float drawn, float k) {
+  if (t <= low) return t * k;
+  if (t >= length - high) return drawn - (length - t) * k;
+  const float middle = length - low - high;  // > 0 here, since low < t < length - high
+  return low * k + (t - low) * (drawn - (low + high) * k) / middle;
+}
+
+}  // namespace
+
+Vec2 SlicedPoint(const Sprite& sprite, Vec2 point, Vec2 drawn) {
+  const Rect b = sprite.Bounds();
+  const Vec2 t{point.x - b.x, point.y - b.y};
+  if (!sprite.slice || !(b.width > 0 && b.height > 0)) return {t.x * drawn.x / b.width, t.y * drawn.y / b.height};
+  // The corners keep their shape at the smaller stretch, so they always fit.
+  const float k = std::min(drawn.x / b.width, drawn.y / b.height);
+  const SpriteSlice& s = *sprite.slice;
+  return {SliceAxis(t.x, b.width, s.left, s.right, drawn.x, k), SliceAxis(t.y, b.height, s.bottom, s.top, drawn.y, k)};
+}
 
 void TessellateSprite(const Sprite& sprite, std::vector<Vertex>& vertices, std::vector<std::uint32_t>& indices) {
   geometry::TriangleList list;

@@ -285,4 +285,27 @@ TEST(Text, MeasuresUtf8AndRefusesBrokenBytes) {
   EXPECT_FALSE(engine::Fonts::Available("../etc/passwd"));  // a font is a name, never a path
 }
 
+TEST_F(Frame, ASlicedSlabKeepsItsRimWhenStretched) {
+  // A white slab with a black rim 0.1 wide, drawn five times taller than wide
+  // (40 px per unit). Stretched plainly its top rim would be 0.5 units thick;
+  // sliced, every rim stays 0.1.
+  ASSERT_TRUE(engine::SpriteLibrary::LoadSheetText(
+      R"({"sprites": {"Slab": {"size": [1, 1], "slice": [0.25, 0.25, 0.25, 0.25], "shapes": [
+           {"type": "rect", "size": [1, 1], "fill": "#ffffff", "outline": {"color": "#000000", "width": 0.1}}]},
+         "Stretched": {"size": [1, 1], "shapes": [
+           {"type": "rect", "size": [1, 1], "fill": "#ffffff", "outline": {"color": "#000000", "width": 0.1}}]}}})",
+      "slab.json"));
+  Sprite("Slab", {-1, 0, 0}).SetSize({1, 5});
+  Sprite("Stretched", {1.5f, 0, 0}).SetSize({1, 5});
+  const auto px = Draw();
+  for (float x : {-1.0f, 1.5f}) {
+    EXPECT_LT(At(px, {x, 2.47f}).r, 60) << x;  // the top rim itself, either way
+  }
+  EXPECT_GT(At(px, {-1, 2.3f}).r, 200);   // 0.2 below the top: inside the sliced slab
+  EXPECT_LT(At(px, {1.5f, 2.3f}).r, 60);  // but still in the stretched rim
+  EXPECT_LT(At(px, {-1.46f, 0}).r, 60);   // side rims are 0.1 on both
+  EXPECT_GT(At(px, {-1.3f, 0}).r, 200);
+  EXPECT_GT(At(px, {-1, 0}).r, 200);      // the stretched middle is the slab's fill
+}
+
 }  // namespace

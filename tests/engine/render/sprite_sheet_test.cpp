@@ -66,7 +66,60 @@ INSTANTIATE_TEST_SUITE_P(
                  "/sprites/A/shapes/0/colour: unknown key"},
         BadSheet{R"("A": {"size": [1, 1], "shapes": [{"type": "rect", "size": [1, 1],
                    "outline": {"color": "#000", "width": 0}}]})",
-                 "/sprites/A/shapes/0/outline/width: expected a positive width"}));
+                 "/sprites/A/shapes/0/outline/width: expected a positive width"},
+        BadSheet{R"("A": {"size": [1, 1], "slice": [0.1, 0.1, 0.1], "shapes": []})",
+                 "/sprites/A/slice: expected four insets [left, bottom, right, top] of 0 or more"},
+        BadSheet{R"("A": {"size": [1, 1], "slice": [0.1, -0.1, 0.1, 0.1], "shapes": []})",
+                 "/sprites/A/slice: expected four insets [left, bottom, right, top] of 0 or more"},
+        BadSheet{R"("A": {"size": [1, 2], "slice": [0.6, 0.1, 0.5, 0.1], "shapes": []})",
+                 "/sprites/A/slice: expected insets that fit the size (left + right <= width, bottom + top <= height)"}));
+
+// A slab of 1 x 1 with insets of 0.25 all round, its pivot at the centre.
+struct SliceCase {
+  engine::Vec2 point;  // pivot-relative sprite units
+  engine::Vec2 drawn;
+  engine::Vec2 expected;  // from the drawn picture's bottom-left corner
+};
+
+class SlicedPoints : public ::testing::TestWithParam<SliceCase> {};
+
+TEST_P(SlicedPoints, InsetsKeepTheirShapeAndTheMiddleStretches) {
+  engine::Sprite slab;
+  slab.size = {1, 1};
+  slab.slice = engine::SpriteSlice{0.25f, 0.25f, 0.25f, 0.25f};
+  const engine::Vec2 p = engine::SlicedPoint(slab, GetParam().point, GetParam().drawn);
+  EXPECT_NEAR(p.x, GetParam().expected.x, 1e-5f);
+  EXPECT_NEAR(p.y, GetParam().expected.y, 1e-5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SlicedPoints,
+    ::testing::Values(
+        // At its own aspect a sliced sprite is a plain scale.
+        SliceCase{{0.5f, 0.5f}, {2, 2}, {2, 2}}, SliceCase{{-0.3f, 0.1f}, {2, 2}, {0.4f, 1.2f}},
+        // Twenty times taller: the side insets stay 0.25, the top and bottom bands
+        // too; the middle takes the rest of the height.
+        SliceCase{{-0.25f, -0.25f}, {1, 20}, {0.25f, 0.25f}}, SliceCase{{0.25f, 0.25f}, {1, 20}, {0.75f, 19.75f}},
+        SliceCase{{0.5f, 0.5f}, {1, 20}, {1, 20}}, SliceCase{{0, 0}, {1, 20}, {0.5f, 10}},
+        SliceCase{{-0.4f, 0.4f}, {1, 20}, {0.1f, 19.9f}},
+        // Thinner than the sprite: the insets shrink with the smaller stretch (0.6).
+        SliceCase{{-0.25f, 0.25f}, {0.6f, 12}, {0.15f, 11.85f}}));
+
+TEST(SpriteSheet, ASliceLoadsAndAnUnslicedSpriteStretchesPlainly) {
+  engine::SpriteLibrary::Clear();
+  ASSERT_TRUE(engine::SpriteLibrary::LoadSheetText(
+      R"({"sprites": {"S": {"size": [2, 1], "slice": [0.5, 0, 0.5, 0.25], "shapes": []},
+                      "P": {"size": [2, 1], "shapes": []}}})",
+      "sheet.json"));
+  const auto sliced = engine::SpriteLibrary::Find("S");
+  ASSERT_TRUE(sliced->slice.has_value());
+  EXPECT_EQ(*sliced->slice, (engine::SpriteSlice{0.5f, 0, 0.5f, 0.25f}));
+  const auto plain = engine::SpriteLibrary::Find("P");
+  EXPECT_FALSE(plain->slice.has_value());
+  const engine::Vec2 p = engine::SlicedPoint(*plain, {-0.5f, 0.5f}, {8, 1});
+  EXPECT_NEAR(p.x, 2, 1e-5f);
+  EXPECT_NEAR(p.y, 1, 1e-5f);
+}
 
 TEST(SpriteSheet, NotJsonAndMissingFilesAreReported) {
   std::string error;
