@@ -29,6 +29,7 @@ Key KeyFromScancode(SDL_Scancode code) {
     case SDL_SCANCODE_RIGHT: return Key::Right;
     case SDL_SCANCODE_UP: return Key::Up;
     case SDL_SCANCODE_DOWN: return Key::Down;
+    case SDL_SCANCODE_F5: return Key::F5;
     default: return Key::Unknown;
   }
 }
