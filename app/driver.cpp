@@ -220,7 +220,10 @@ struct Driver::State : std::enable_shared_from_this<State> {
       Emit("enemy_died", fmt::format(",\"alive\":{}", alive) + (cause.empty() ? "" : ",\"cause\":" + JsonString(cause)));
     });
     s.EnemyFell.Add([this, self] { Emit("enemy_fell"); });
-    s.HostageStruck.Add([this, self] { Emit("hostage_struck"); });
+    s.HostageStruck.Add([this, self](std::string cause) {
+      Emit("hostage_struck", cause.empty() ? std::string() : ",\"cause\":" + JsonString(cause));
+    });
+    s.MonsterShown.Add([this, self] { Emit("monster_shown"); });
     s.ScreenShown.Add([this, self](std::string name) { Emit("screen_shown", ",\"screen\":" + JsonString(name)); });
     s.ScreenHidden.Add([this, self](std::string name) { Emit("screen_hidden", ",\"screen\":" + JsonString(name)); });
     s.TutorialShown.Add([this, self](std::int32_t level) { Emit("tutorial_shown", fmt::format(",\"level\":{}", level)); });

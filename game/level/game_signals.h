@@ -25,7 +25,10 @@ struct GameSignals {
   // the cause ("bullet", "explosion", "impact", "plank"; "" when not known).
   engine::Event<std::int32_t, std::string> EnemyDiedOf;
   engine::Event<> EnemyFell;                 // an enemy lost its footing and fell, alive
-  engine::Event<> HostageStruck;
+  // A hostage was struck and the level lost with it; the kind of strike
+  // ("bullet", "explosion", "impact", "plank"; "" when not known).
+  engine::Event<std::string> HostageStruck;
+  engine::Event<> MonsterShown;              // a struck hostage's monster became visible
   engine::Event<std::string> ScreenShown;    // the screen's name
   engine::Event<std::int32_t> TutorialShown; // one-based level whose tutorial began
   engine::Event<std::string> ScreenHidden;
