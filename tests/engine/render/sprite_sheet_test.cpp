@@ -5,12 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 TEST(SpriteSheet, ShippedSheetsLoadCleanAndTessellate) {
   engine::log::LogCapture capture;
   engine::SpriteLibrary::Clear();
-  ASSERT_TRUE(engine::SpriteLibrary::LoadSheet(TARVIX_CONTENT_DIR "/sprites/basic.json"));
+  for (const char* sheet : {"basic", "enemies", "obstacles", "backgrounds"}) {
+    ASSERT_TRUE(engine::SpriteLibrary::LoadSheet(std::string(TARVIX_CONTENT_DIR "/sprites/") + sheet + ".json")) << sheet;
+  }
   EXPECT_TRUE(capture.Texts(engine::log::Level::Error).empty());
   for (const std::string& name : engine::SpriteLibrary::Names()) {
     auto sprite = engine::SpriteLibrary::Find(name);
@@ -25,8 +29,20 @@ TEST(SpriteSheet, ShippedSheetsLoadCleanAndTessellate) {
   auto plank = engine::SpriteLibrary::Find("Plank");
   ASSERT_NE(plank, nullptr);
   EXPECT_EQ(plank->Bounds(), (engine::Rect{-1.5f, -0.2f, 3, 0.4f}));
-  auto ground = engine::SpriteLibrary::Find("Ground");
-  EXPECT_EQ(ground->Bounds().y, -1.0f);  // pivot on its top edge
+  // Ground and walls are drawn over box colliders of the same size and
+  // place, so their pivot is the centre.
+  for (const char* name : {"Ground", "Wall"}) {
+    auto sprite = engine::SpriteLibrary::Find(name);
+    ASSERT_NE(sprite, nullptr) << name;
+    EXPECT_FLOAT_EQ(sprite->pivot.x, 0.5f) << name;
+    EXPECT_FLOAT_EQ(sprite->pivot.y, 0.5f) << name;
+  }
+  // The backgrounds fill a 16:9 screen.
+  for (const char* name : {"BackgroundCity", "BackgroundDesert", "BackgroundHills"}) {
+    auto sprite = engine::SpriteLibrary::Find(name);
+    ASSERT_NE(sprite, nullptr) << name;
+    EXPECT_NEAR(sprite->size.x / sprite->size.y, 16.0f / 9.0f, 1e-3f) << name;
+  }
 }
 
 struct BadSheet {
