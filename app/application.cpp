@@ -1,4 +1,5 @@
 #include "app/application.h"
+#include "app/level_reload.h"
 
 #include "core/adaptation/adaptation_components.h"
 #include "core/audio/audio_components.h"
@@ -78,6 +79,7 @@ Application::Application(engine::Loop& loop, const Registrations& extraComponent
   RegisterComponents(*registry_);
   if (extraComponents) extraComponents(*registry_);
   library_ = std::make_unique<engine::TemplateLibrary>(*registry_, loop);
+  reloadKey_ = &static_cast<LevelReloadKey&>(loop.AddSystem(std::make_unique<LevelReloadKey>(*this)));
 }
 
 Application::~Application() {
@@ -91,6 +93,7 @@ Application::~Application() {
   if (projectScene_ != nullptr) loop_->UnloadScene(*projectScene_);
   loop_->FlushDestroys();
   if (director_ != nullptr) director_->Release();
+  reloadKey_->Release();
   project_.reset();
   library_.reset();
 }

@@ -44,6 +44,8 @@ class SceneLoader;
 
 namespace app {
 
+class LevelReloadKey;
+
 class Application {
  public:
   static constexpr std::string_view kProjectContextFile = "context/ProjectContext.json";
@@ -113,6 +115,7 @@ class Application {
   std::unique_ptr<engine::Context> project_;
   engine::Scene* projectScene_ = nullptr;
   Core::SceneDirector* director_ = nullptr;
+  LevelReloadKey* reloadKey_ = nullptr;  // F5: the current level again from its file (app/level_reload.h)
 };
 
 // A game scene (one with a LevelSwitcher) that carries no installer of its

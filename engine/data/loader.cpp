@@ -6,6 +6,7 @@
 #include "engine/inject/installer.h"
 #include "engine/scene/layers.h"
 #include "engine/scene/scene.h"
+#include "engine/scene/transform.h"
 
 #include <nlohmann/json.hpp>
 
@@ -253,8 +254,10 @@ class ContentReader {
     bool active = true;
     const Json* nested = Member(j, "template");
     if (nested != nullptr) {
-      GameObject& original = LoadTemplate(*nested, Key(pointer, "template"));
+      std::string source;
+      GameObject& original = LoadTemplate(*nested, Key(pointer, "template"), &source);
       node = &detail::CopyDormant(reg_, original, parent, scene);
+      lib_.NoteSource(*node, source, original);
       active = original.ActiveSelf();
     } else {
       if (Member(j, "overrides") != nullptr) Fail(Key(pointer, "overrides"), "overrides apply only to a nested template");
@@ -287,10 +290,11 @@ class ContentReader {
     return templateRoot_ == nullptr && scene_ == nullptr && parent.Parent() == nullptr ? &parent : nullptr;
   }
 
-  GameObject& LoadTemplate(const Json& j, const std::string& pointer) {
+  GameObject& LoadTemplate(const Json& j, const std::string& pointer, std::string* pathOut = nullptr) {
     const std::string raw = ReadString(j, pointer);
     std::string path, error;
     if (!NormalisePath(raw, path, error)) Fail(pointer, error);
+    if (pathOut != nullptr) *pathOut = path;
     if (lib_.Find(path) == nullptr) {
       std::error_code ec;
       if (!std::filesystem::is_regular_file(lib_.ContentRoot() / path, ec)) {
@@ -674,6 +678,84 @@ GameObject& TemplateLibrary::Load(std::string_view path) {
     throw ContentError(key, "", "file not found in the content folder");
   }
   return LoadText(key, text);
+}
+
+GameObject& TemplateLibrary::Reload(std::string_view path) {
+  std::string key, error;
+  if (!NormalisePath(path, key, error)) throw ContentError(std::string(path), "", error);
+  std::string text;
+  if (!ReadFile(root_ / key, text)) throw ContentError(key, "", "file not found in the content folder");
+  auto it = entries_.find(key);
+  if (it == entries_.end()) return LoadText(key, text);
+  std::unique_ptr<Entry> old = std::move(it->second);
+  entries_.erase(it);
+  try {
+    GameObject& root = LoadText(key, text);
+    retired_.push_back(std::move(old));
+    return root;
+  } catch (...) {
+    entries_[key] = std::move(old);
+    throw;
+  }
+}
+
+namespace {
+std::uint64_t SourceKey(ObjectHandle h) { return (static_cast<std::uint64_t>(h.slot) << 32) | h.generation; }
+}  // namespace
+
+void TemplateLibrary::NoteSource(const GameObject& copy, const std::string& path, GameObject& original) {
+  // Copies die with their scenes while the library lives on: forget the dead
+  // ones now and then, so scene after scene never grows the table.
+  if (sources_.size() >= sourcesPruneAt_) {
+    std::erase_if(sources_, [](const auto& item) {
+      return !Object::IsAlive({static_cast<std::uint32_t>(item.first >> 32), static_cast<std::uint32_t>(item.first)});
+    });
+    sourcesPruneAt_ = std::max<std::size_t>(1024, sources_.size() * 2);
+  }
+  sources_[SourceKey(copy.Handle())] = Source{path, Ref<GameObject>(&original)};
+}
+
+std::string TemplateLibrary::SourceOf(const GameObject& node) const {
+  auto it = sources_.find(SourceKey(node.Handle()));
+  return it == sources_.end() ? std::string() : it->second.path;
+}
+
+GameObject& TemplateLibrary::Renew(GameObject& copy) {
+  auto it = sources_.find(SourceKey(copy.Handle()));
+  if (it == sources_.end()) {
+    throw ContentError(copy.Path(), "", "this object was not copied from a template file");
+  }
+  const Source source = it->second;
+  GameObject& fresh = Load(source.path);
+  GameObject* parent = copy.Parent();
+  GameObject& renewed = detail::CopyDormant(*registry_, fresh, parent, GetSceneOf(copy));
+  // What the nesting node changed on its copy stays changed; what it left
+  // as the file had it follows the file's new version.
+  const GameObject* was = source.copiedFrom.Get();
+  const Transform& from = copy.GetTransform();
+  Transform& to = renewed.GetTransform();
+  const bool sameTransform = was != nullptr && was->GetTransform().LocalPosition() == from.LocalPosition() &&
+                             was->GetTransform().LocalRotation() == from.LocalRotation() &&
+                             was->GetTransform().LocalScale() == from.LocalScale();
+  if (!sameTransform) {
+    to.SetLocalPosition(from.LocalPosition());
+    to.SetLocalRotation(from.LocalRotation());
+    to.SetLocalScale(from.LocalScale());
+  }
+  if (was == nullptr || was->Name() != copy.Name()) renewed.SetName(copy.Name());
+  if (was == nullptr || was->Layer() != copy.Layer()) renewed.SetLayer(copy.Layer());
+  const bool active = was == nullptr || was->ActiveSelf() != copy.ActiveSelf() ? copy.ActiveSelf() : fresh.ActiveSelf();
+  if (parent != nullptr) {
+    renewed.SetSiblingIndex(copy.SiblingIndex());
+    copy.SetParent(nullptr, false);
+  }
+  NoteSource(renewed, source.path, fresh);
+  sources_.erase(SourceKey(copy.Handle()));
+  loop_->Destroy(copy);
+  // Under a dormant or inactive parent no hook runs; a renewed root of a
+  // live scene wakes like any copy.
+  renewed.SetActive(active);
+  return renewed;
 }
 
 GameObject& TemplateLibrary::LoadText(std::string_view path, std::string_view json) {

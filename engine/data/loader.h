@@ -54,6 +54,7 @@
 
 #include "engine/scene/ref.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -105,6 +106,24 @@ class TemplateLibrary {
   // The file a template root came from, or empty when it is no template root.
   std::string PathOf(const GameObject& root) const;
 
+  // Reads a template file again, for a level designer who edits content
+  // while the game runs. On success the fresh tree answers for the path from
+  // now on; the old tree stays dormant until the library goes, so copies of
+  // it and references into it stay valid. Templates that nest the file keep
+  // the copy they made. Throws ContentError and keeps the old tree when the
+  // file is missing or bad. A file not loaded yet is simply loaded.
+  GameObject& Reload(std::string_view path);
+  // The template file that `node` was copied from when a scene or template
+  // named it as {"template": ...}; empty for every other object.
+  std::string SourceOf(const GameObject& node) const;
+  // Replaces `copy` (a dormant copy that the loader made of a nested
+  // template, see SourceOf) by a dormant copy of that file's current tree, at
+  // the same place among its siblings. Name, active flag, layer and local
+  // transform that the nesting node gave the copy are kept; everything else
+  // comes from the file. The old copy leaves its parent and is destroyed at
+  // the end of the frame. Throws ContentError when `copy` has no source.
+  GameObject& Renew(GameObject& copy);
+
   const Registry& GetRegistry() const { return *registry_; }
   Loop& GetLoop() const { return *loop_; }
   const std::filesystem::path& ContentRoot() const { return root_; }
@@ -116,8 +135,17 @@ class TemplateLibrary {
   const Registry* registry_;
   Loop* loop_;
   std::filesystem::path root_;
+  struct Source {
+    std::string path;               // the template file
+    Ref<GameObject> copiedFrom;     // the tree the copy was made from
+  };
+  void NoteSource(const GameObject& copy, const std::string& path, GameObject& original);
+
   std::map<std::string, std::unique_ptr<Entry>, std::less<>> entries_;
+  std::vector<std::unique_ptr<Entry>> retired_;  // trees replaced by Reload, kept for their copies and references
   std::vector<std::string> loading_;  // files being loaded, outermost first (cycle check)
+  std::map<std::uint64_t, Source> sources_;  // nested copies by object handle (slot, generation)
+  std::size_t sourcesPruneAt_ = 1024;
 };
 
 // One entry of a scene's installer list: a registered plain installer's name,

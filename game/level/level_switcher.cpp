@@ -3,6 +3,7 @@
 #include "core/runtime/game_factory.h"
 #include "engine/core/log.h"
 #include "engine/core/loop.h"
+#include "engine/data/loader.h"
 #include "engine/data/registry.h"
 #include "engine/scene/game_object.h"
 #include "engine/time/routine.h"
@@ -10,6 +11,7 @@
 #include "game/audio/tarvix_audio.h"
 #include "game/level/background_image_setter.h"
 #include "game/level/level_container.h"
+#include "game/level/level_content_check.h"
 #include "game/level/level_service.h"
 
 namespace Tarvix {
@@ -125,6 +127,36 @@ void LevelSwitcher::SkipLevel() {
   _isWin = true;
   if (_levelContainer) _levelContainer->AdvanceLevel();
   StartLevel(false);
+}
+
+bool LevelSwitcher::ReloadCurrentLevel(engine::TemplateLibrary& library) {
+  LevelService* original = _levelContainer ? _levelContainer->GetCurrentLevel() : nullptr;
+  if (original == nullptr) {
+    engine::log::Error("Level not reloaded: no level template at the counter");
+    return false;
+  }
+  engine::GameObject& copy = original->GetGameObject();
+  const std::string file = library.SourceOf(copy);
+  if (file.empty()) {
+    engine::log::Error("Level not reloaded: '{}' was not made from a level file", copy.Path());
+    return false;
+  }
+  try {
+    engine::GameObject& fresh = library.Reload(file);
+    if (fresh.GetComponent<LevelService>() == nullptr) {
+      throw engine::ContentError(file, "/components", "expected a LevelService on the level's root");
+    }
+    CheckLevelTree(fresh, file, "");
+    library.Renew(copy);
+  } catch (const engine::ContentError& e) {
+    engine::log::Error("Level not reloaded: {}", e.what());
+    return false;
+  }
+  _levelContainer->FetchLevels();
+  _levelContainer->DeactivateLevels();
+  engine::log::Message("Level {} reloaded from {}", _levelContainer->GetCurrentLevelNumber(), file);
+  StartLevel(false);
+  return true;
 }
 
 ICharacter* LevelSwitcher::GetCharacter() const { return _currentLevel ? _currentLevel->GetCharacter() : nullptr; }

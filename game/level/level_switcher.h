@@ -33,6 +33,7 @@ class GameFactory;
 }
 namespace engine {
 class Button;
+class TemplateLibrary;
 template <class T>
 class TypeBuilder;
 }  // namespace engine
@@ -61,6 +62,12 @@ class LevelSwitcher final : public engine::Component, public Core::IInitializabl
   void SwitchLevel(bool isWin);
   void SwitchScene();  // StartLevel(false)
   void SkipLevel();    // counter + 1 (saved), then StartLevel(false), no delay
+  // For level designers (F5): reads the current level's file again through
+  // `library`, puts the fresh template in the container in place of the old
+  // one and restarts the level from it. A file with an error (bad content,
+  // or a level the game could not play) is logged and the level plays on
+  // unchanged. True when the level restarted from the file.
+  bool ReloadCurrentLevel(engine::TemplateLibrary& library);
 
   ICharacter* GetCharacter() const;
   IPlayerInput* GetPlayerInput() const { return _input.Get(); }
