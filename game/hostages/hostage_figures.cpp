@@ -1,6 +1,7 @@
 #include "game/hostages/hostage_figures.h"
 
 #include "engine/anim/animator.h"
+#include "engine/anim/skeleton_component.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/data/registry.h"
@@ -166,6 +167,10 @@ void HostageMonster::Initialize() {
   if (EnemyBonesFacade* bones = _bonesFacade.Get()) bones->Initialize();
   if (HostageMonsterAnimator* animator = _animator.Get()) animator->Initialize();
   if (EnemyBonesFacade* bones = _bonesFacade.Get()) bones->SetActiveViewBones();
+  // Pose the skeleton now, without the view bones, so that the follow bones
+  // hold the setup pose: a monster struck down the moment it is released
+  // starts its ragdoll from that pose, not from wherever its bones were authored.
+  if (auto* skeleton = self.GetComponent<engine::SkeletonComponent>()) skeleton->RefreshPose();
 }
 
 void HostageMonster::Activate() {
