@@ -1,0 +1,344 @@
+// The search for winning shots and the report (see level_checker.h).
+
+#include "tools/levels/level_checker.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <ostream>
+#include <regex>
+#include <unistd.h>
+
+namespace levels {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kPressLead = 4;          // frames from input opening to the first release
+constexpr int kNextShotLead = 4;       // frames from a settled level to the next release
+constexpr int kNearMisses = 5;         // best single shots refined when none wins
+constexpr int kRefineSteps = 8;        // finer directions per sweep step around a near miss
+constexpr int kBeam = 3;               // shot sequences carried to the next bullet
+constexpr std::size_t kCandidatesKept = 8;
+constexpr int kReplayTailFrames = 30;  // frames a fresh replay runs past the search's win
+
+// One played sequence.
+struct Played {
+  std::vector<Shot> shots;
+  TrialResult result;
+  int runLength = 1;  // for a single-shot win: length of its run of winning sweep directions
+};
+
+// A winning run of neighbouring directions on a circular sweep, as [first, first + length).
+struct Run {
+  int first = 0;
+  int length = 0;
+};
+
+std::vector<Run> WinningRuns(const std::vector<bool>& wins) {
+  const int n = static_cast<int>(wins.size());
+  std::vector<Run> runs;
+  if (n == 0) return runs;
+  if (std::all_of(wins.begin(), wins.end(), [](bool w) { return w; })) return {{0, n}};
+  // Start after a miss so that a run across the wrap is one run.
+  int start = 0;
+  while (wins[static_cast<std::size_t>(start)]) ++start;
+  for (int k = 1; k <= n; ++k) {
+    const int i = (start + k) % n;
+    if (!wins[static_cast<std::size_t>(i)]) continue;
+    if (!runs.empty() && (runs.back().first + runs.back().length) % n == i) {
+      ++runs.back().length;
+    } else {
+      runs.push_back({i, 1});
+    }
+  }
+  std::stable_sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.length > b.length; });
+  return runs;
+}
+
+float Wrap(float degrees) {
+  while (degrees > 180.0f) degrees -= 360.0f;
+  while (degrees <= -180.0f) degrees += 360.0f;
+  return degrees;
+}
+
+class LevelSearch {
+ public:
+  LevelSearch(TrialBench& bench, const CheckOptions& options, std::ostream& progress)
+      : bench_(bench), options_(options), progress_(progress) {}
+
+  // Fills the report's figures and returns the winning candidates, best first.
+  std::vector<Played> Run(LevelReport& report) {
+    info_ = bench_.Inspect(report.info.number);
+    report.info = info_;
+    const int first = info_.enabledFrame + kPressLead;
+    const float step = std::max(0.1f, options_.sweepStep);
+    const int n = std::max(1, static_cast<int>(std::lround(360.0f / step)));
+
+    // The sweep: one shot per direction.
+    std::vector<Played> sweep;
+    std::vector<bool> wins(static_cast<std::size_t>(n), false);
+    int offScreen = 0;
+    for (int i = 0; i < n; ++i) {
+      Played p = PlayOne({}, Wrap(-180.0f + static_cast<float>(i) * 360.0f / static_cast<float>(n)), first);
+      if (p.shots.empty()) ++offScreen;
+      wins[static_cast<std::size_t>(i)] = p.result.won;
+      sweep.push_back(std::move(p));
+    }
+    report.ease = static_cast<double>(std::count(wins.begin(), wins.end(), true)) / n;
+    if (offScreen == n) {
+      report.note = "no aim point of the sweep lands on the game's input surface";
+      return {};
+    }
+
+    std::vector<Played> candidates;
+    for (const levels::Run& run : WinningRuns(wins)) {
+      // The middle of the run first, then its neighbours inside the run.
+      const int mid = run.first + run.length / 2;
+      for (int k : {0, -1, 1}) {
+        if (std::abs(k) * 2 >= run.length && k != 0) continue;
+        Played p = sweep[static_cast<std::size_t>(((mid + k) % n + n) % n)];
+        p.runLength = run.length;
+        candidates.push_back(std::move(p));
+      }
+      if (candidates.size() >= kCandidatesKept) break;
+    }
+    if (!candidates.empty()) return candidates;
+
+    // Refinement: finer directions around the single shots that came closest.
+    std::vector<Played> ranked = Ranked(sweep);
+    std::vector<Played> refined;
+    int refinedAround = 0;
+    for (const Played& near : ranked) {
+      if (refinedAround >= kNearMisses || near.result.Score() <= 0 || OutOfTrials()) break;
+      ++refinedAround;
+      for (int k = -kRefineSteps + 1; k < kRefineSteps; ++k) {
+        if (k == 0) continue;
+        Played p = PlayOne({}, Wrap(near.shots.back().angle + static_cast<float>(k) * step / kRefineSteps), first);
+        if (p.result.won) candidates.push_back(p);
+        refined.push_back(std::move(p));
+      }
+    }
+    if (!candidates.empty()) return Trim(candidates);
+
+    // Sequences: the shots that did the most, each followed by a sweep of the next shot.
+    for (Played& p : refined) sweep.push_back(std::move(p));
+    std::vector<Played> beam = Top(Ranked(sweep), kBeam);
+    for (int depth = 2; depth <= info_.bullets && !beam.empty() && !OutOfTrials(); ++depth) {
+      std::vector<Played> next;
+      for (const Played& prefix : beam) {
+        const int release = prefix.result.endFrame + kNextShotLead;
+        for (int i = 0; i < n && !OutOfTrials(); ++i) {
+          Played p = PlayOne(prefix.shots, Wrap(-180.0f + static_cast<float>(i) * 360.0f / static_cast<float>(n)),
+                             release);
+          if (p.shots.empty()) continue;
+          if (p.result.won) candidates.push_back(p);
+          // Only sequences that did more than their prefix are worth a further bullet.
+          if (p.result.Score() > prefix.result.Score()) next.push_back(std::move(p));
+        }
+      }
+      if (!candidates.empty()) return Trim(candidates);
+      beam = Top(Ranked(next), kBeam);
+    }
+    report.note = OutOfTrials() ? fmt::format("no win in {} trials (the limit)", trials_)
+                                : "no direction or sequence of directions won";
+    return {};
+  }
+
+  int Trials() const { return trials_; }
+
+ private:
+  bool OutOfTrials() const { return trials_ >= options_.maxTrialsPerLevel; }
+
+  // Plays `prefix` then one shot at `angle` released at `release`. An aim
+  // point off the input surface plays nothing (empty shots).
+  Played PlayOne(const std::vector<Shot>& prefix, float angle, int release) {
+    Played p;
+    const Shot shot = bench_.Aim(info_, angle, release);
+    if (shot.x < 0) return p;
+    p.shots = prefix;
+    p.shots.push_back(shot);
+    p.result = bench_.Play(info_, p.shots);
+    ++trials_;
+    // A shot the game did not fire (its press was taken by something else) wins nothing.
+    if (!p.result.allFired) p.result = TrialResult{};
+    if (options_.verbose && p.result.won) {
+      progress_ << fmt::format("  level {}: win with {} shot(s), last at {:.2f} degrees\n", info_.number,
+                               p.shots.size(), angle);
+    }
+    return p;
+  }
+
+  static std::vector<Played> Ranked(std::vector<Played> played) {
+    played.erase(std::remove_if(played.begin(), played.end(),
+                                [](const Played& p) { return p.shots.empty() || p.result.lost; }),
+                 played.end());
+    std::stable_sort(played.begin(), played.end(),
+                     [](const Played& a, const Played& b) { return a.result.Score() > b.result.Score(); });
+    return played;
+  }
+
+  // The best `count` with a positive score and distinct outcomes, so the
+  // beam does not spend itself on neighbours of one direction.
+  static std::vector<Played> Top(const std::vector<Played>& ranked, int count) {
+    std::vector<Played> out;
+    for (const Played& p : ranked) {
+      if (static_cast<int>(out.size()) >= count || p.result.Score() <= 0) break;
+      const bool same = std::any_of(out.begin(), out.end(), [&](const Played& o) {
+        return o.result.kills == p.result.kills && o.result.broken == p.result.broken &&
+               std::abs(Wrap(o.shots.back().angle - p.shots.back().angle)) < 6.0f;
+      });
+      if (!same) out.push_back(p);
+    }
+    return out;
+  }
+
+  static std::vector<Played> Trim(std::vector<Played> candidates) {
+    if (candidates.size() > kCandidatesKept) candidates.resize(kCandidatesKept);
+    return candidates;
+  }
+
+  TrialBench& bench_;
+  const CheckOptions& options_;
+  std::ostream& progress_;
+  LevelInfo info_;
+  int trials_ = 0;
+};
+
+fs::path MakeTempFolder() {
+  std::string pattern = (fs::temp_directory_path() / "tarvix-levels-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) return {};
+  return pattern;
+}
+
+// Frames a fresh replay needs: to the search's win plus a little (the
+// driver's frame 0 is the level's frame 0).
+int ReplayFrames(const Played& p) { return p.result.endFrame + kReplayTailFrames; }
+
+}  // namespace
+
+std::string SolutionFileName(int number) { return fmt::format("level{:02}.input", number); }
+
+bool CheckReport::AllWinnable() const {
+  return failure.empty() && !levels.empty() &&
+         std::all_of(levels.begin(), levels.end(), [](const LevelReport& l) { return l.winnable; });
+}
+
+CheckReport Check(const CheckOptions& options, std::ostream& progress) {
+  CheckReport report;
+  const auto wallStart = std::chrono::steady_clock::now();
+  const fs::path temp = MakeTempFolder();
+  if (temp.empty()) {
+    report.failure = "cannot make a temporary folder";
+    return report;
+  }
+  fs::create_directories(temp / "bench");
+  std::vector<std::vector<Played>> candidates;
+  int levelCount = 0;
+  try {
+    BenchOptions bench;
+    bench.contentDir = options.contentDir;
+    bench.dataDir = temp / "bench";
+    TrialBench trials(bench);
+    levelCount = trials.LevelCount();
+    if (options.onlyLevel > levelCount || options.onlyLevel < 0) {
+      throw std::runtime_error(fmt::format("there is no level {}: the set has {}", options.onlyLevel, levelCount));
+    }
+    for (int number = 1; number <= levelCount; ++number) {
+      if (options.onlyLevel != 0 && number != options.onlyLevel) continue;
+      LevelReport level;
+      level.info.number = number;
+      LevelSearch search(trials, options, progress);
+      try {
+        candidates.push_back(search.Run(level));
+      } catch (const std::exception& e) {
+        level.note = e.what();
+        candidates.emplace_back();
+      }
+      level.trials = search.Trials();
+      if (options.verbose) {
+        progress << fmt::format("level {} ({}): {} trials, {} candidate(s)\n", number, level.info.name,
+                                level.trials, candidates.back().size());
+      }
+      report.levels.push_back(std::move(level));
+    }
+    report.frames = trials.FramesRun();
+    report.trials = trials.Trials();
+  } catch (const std::exception& e) {
+    report.failure = e.what();
+  }
+
+  // Each candidate replayed fresh, as the game's executable plays it, with every seed.
+  for (std::size_t i = 0; i < report.levels.size(); ++i) {
+    LevelReport& level = report.levels[i];
+    for (const Played& p : candidates[i]) {
+      const std::string script = FormatScript(level.info, p.shots);
+      bool all = !options.verifySeeds.empty();
+      for (const std::uint64_t seed : options.verifySeeds) {
+        const ReplayResult r = Replay(options.contentDir, temp / "replay", level.info.number, script, seed,
+                                      ReplayFrames(p));
+        if (!r.won) {
+          all = false;
+          break;
+        }
+      }
+      if (!all) continue;
+      level.winnable = true;
+      level.bulletsUsed = static_cast<int>(p.shots.size());
+      level.solution = script;
+      break;
+    }
+    if (!level.winnable && !candidates[i].empty()) {
+      level.note = fmt::format("{} winning input(s) found, none won a fresh replay", candidates[i].size());
+    }
+  }
+
+  if (!options.solutionsDir.empty() && report.failure.empty()) {
+    std::error_code ec;
+    fs::create_directories(options.solutionsDir, ec);
+    for (const LevelReport& level : report.levels) {
+      const fs::path file = options.solutionsDir / SolutionFileName(level.info.number);
+      if (level.winnable) {
+        std::ofstream(file, std::ios::trunc) << level.solution;
+      } else {
+        fs::remove(file, ec);  // a stale solution must not pass the replay test for a level that lost its win
+      }
+    }
+    // Solutions of levels the set no longer has.
+    if (options.onlyLevel == 0 && fs::is_directory(options.solutionsDir)) {
+      const std::regex name(R"(level(\d+)\.input)");
+      for (const auto& entry : fs::directory_iterator(options.solutionsDir)) {
+        std::smatch m;
+        const std::string file = entry.path().filename().string();
+        if (std::regex_match(file, m, name) && std::stoi(m[1].str()) > levelCount) fs::remove(entry.path(), ec);
+      }
+    }
+  }
+  std::error_code ec;
+  fs::remove_all(temp, ec);
+  report.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+  return report;
+}
+
+void PrintReport(const CheckReport& r, std::ostream& out) {
+  if (!r.failure.empty()) {
+    out << "tarvix-levels: " << r.failure << '\n';
+  }
+  out << fmt::format("{:<6} {:<10} {:>7} {:<9} {:>12} {:>6} {:>7}  {}\n", "level", "name", "budget", "winnable",
+                     "fewest shots", "ease", "trials", "note");
+  for (const LevelReport& l : r.levels) {
+    out << fmt::format("{:<6} {:<10} {:>7} {:<9} {:>12} {:>5.1f}% {:>7}  {}\n", l.info.number, l.info.name,
+                       l.info.bullets, l.winnable ? "yes" : "NO", l.winnable ? std::to_string(l.bulletsUsed) : "-",
+                       l.ease * 100.0, l.trials, l.note);
+  }
+  out << fmt::format("{} level(s), {} trial(s), {} frame(s), {:.1f} s\n", r.levels.size(), r.trials, r.frames,
+                     r.wallSeconds);
+  out << (r.AllWinnable() ? "result: every level is winnable\n" : "result: NOT every level is winnable\n");
+}
+
+}  // namespace levels

@@ -1,0 +1,175 @@
+#pragma once
+// The level checker: proves each shipped level winnable by playing it
+// headless through the real game, and writes the winning input down so the
+// suite and a level designer can replay it.
+//
+// Two pieces, each owning its own composed app:
+//
+//   TrialBench   one Loop and one Application composed for the whole search
+//                (null audio, no renderer), the game scene started once. A
+//                trial sets the level counter, restarts the level through
+//                the LevelSwitcher, presses and releases the pointer at the
+//                screen pixels of its shots, and runs fixed-delta frames
+//                until the level is won or lost, or every bullet has ended
+//                and the level has gone quiet. Nothing is snapshotted: every
+//                trial plays from the level's start, so a shot sequence is
+//                replayed from its first shot.
+//   Replay       a fresh Loop and Application per call, run by the play
+//                driver with an input script exactly as `tarvix --level N
+//                --input FILE` runs it. Restarting a level inside a used
+//                scene is close to a fresh start but not bit-identical (the
+//                physics world has seen earlier bodies), so the checker
+//                accepts a solution only once a fresh replay wins with it.
+//
+// The search per level (CheckLevel): a sweep of aim directions around the
+// character's pivot (one shot each; the share that wins is the level's
+// ease), refinement in finer steps around the winners and the near misses,
+// then, for levels with more than one bullet, sequences built greedily (the
+// shot that kills or breaks the most, then the next shot after the level has
+// settled), bounded by the level's bullet budget and a trial limit. Winning
+// candidates are ranked (fewest bullets, then the middle of the widest run
+// of winning directions, which survives small differences best) and
+// replayed fresh until one wins with every seed asked for.
+//
+// Who owns what: a TrialBench owns its Loop, Application and the data folder
+// it was given; it sets the process-wide data folder, content root, screen
+// size and seed while it lives. Only one TrialBench or Replay at a time, and
+// a Replay never while a TrialBench lives (both set process-wide state and
+// the engine keeps one current loop). Main thread only.
+
+#include <cstdint>
+#include <filesystem>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace levels {
+
+// The screen the solutions are written for: the game's default, on which a
+// world point (x, y) is the pixel (640 + 60 x, 360 - 60 y) from the top left.
+inline constexpr int kScreenWidth = 1280;
+inline constexpr int kScreenHeight = 720;
+
+// One shot: press at `x, y` (screen pixels, origin top left) two frames
+// before the release frame, release there. Frames count from the level's
+// start (frame 0 is the first frame the level lives in).
+struct Shot {
+  float x = 0, y = 0;
+  int releaseFrame = 0;
+  float angle = 0;  // degrees, counter-clockwise from the world's right axis (for reports)
+};
+
+struct TrialResult {
+  bool won = false;
+  bool lost = false;
+  bool hostageStruck = false;
+  bool allFired = false;  // every shot of the trial was fired by the game
+  int kills = 0;          // enemies that died
+  int broken = 0;         // obstacles broken or set off
+  int fell = 0;           // enemies that lost their footing
+  int endFrame = 0;       // the frame the trial stopped after (the settled frame when no result)
+  // Progress without a result; a loss and a struck hostage rank lowest.
+  int Score() const { return hostageStruck ? -1000 : kills * 100 + broken * 10 + fell; }
+};
+
+struct LevelInfo {
+  int number = 0;           // one-based, as `--level N`
+  std::string name;         // the level template's object name
+  int bullets = 0;          // the level's bullet budget
+  float graceSeconds = 0;   // scaled seconds from the last shot to the loss
+  int enabledFrame = 0;     // first frame of the level the input takes a press in
+  float pivotX = 0, pivotY = 0;  // world point the character aims around
+};
+
+struct BenchOptions {
+  std::filesystem::path contentDir;  // empty: the default content root
+  std::filesystem::path dataDir;     // saves of the bench; must exist
+  std::uint64_t seed = 1;
+  int quietFrames = 30;     // frames with no bullet, no event and no fast body that end a trial
+  int maxFramesAfterLastShot = 480;
+};
+
+class TrialBench {
+ public:
+  // Composes the app and starts the game scene. Throws std::runtime_error
+  // naming what failed (bad content, no game scene, no level).
+  explicit TrialBench(const BenchOptions& options);
+  ~TrialBench();
+  TrialBench(const TrialBench&) = delete;
+  TrialBench& operator=(const TrialBench&) = delete;
+
+  int LevelCount() const;
+  // Starts the level once to learn its character's pivot and when input opens.
+  LevelInfo Inspect(int number);
+  // The press point for a direction: on a circle around the pivot, inside
+  // the screen and on the game's input surface (the radius shrinks until it
+  // is). Rounded to what the input script keeps.
+  Shot Aim(const LevelInfo& level, float angleDegrees, int releaseFrame);
+  // Plays the level from its start with these shots.
+  TrialResult Play(const LevelInfo& level, const std::vector<Shot>& shots);
+  std::int64_t FramesRun() const;
+  std::int64_t Trials() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// The driver's input script for these shots (header comment included).
+std::string FormatScript(const LevelInfo& level, const std::vector<Shot>& shots);
+
+struct ReplayResult {
+  bool won = false;
+  bool lost = false;
+  int exitCode = 0;
+  std::string events;  // the driver's JSON lines
+  std::string errors;
+};
+
+// Plays `script` on level `number` in a fresh app, as the `tarvix`
+// executable does headless with `--level N --input FILE --events --seed S`,
+// for `frames` frames. `dataDir` is emptied and used for the saves.
+ReplayResult Replay(const std::filesystem::path& contentDir, const std::filesystem::path& dataDir, int number,
+                    const std::string& script, std::uint64_t seed, int frames);
+
+struct CheckOptions {
+  std::filesystem::path contentDir;    // empty: the default content root
+  std::filesystem::path solutionsDir;  // where levelNN.input go; empty: not written
+  int onlyLevel = 0;                   // 0: every level of the set
+  float sweepStep = 2.0f;              // degrees between the sweep's directions
+  int maxTrialsPerLevel = 3000;
+  std::vector<std::uint64_t> verifySeeds{1, 2};
+  bool verbose = false;
+};
+
+struct LevelReport {
+  LevelInfo info;
+  bool winnable = false;
+  int bulletsUsed = 0;      // fewest bullets of the winning input found
+  double ease = 0;          // share of the sweep's single shots that win
+  int trials = 0;
+  std::string solution;     // the input script that won a fresh replay
+  std::string note;         // why a level is not winnable, or what was odd
+};
+
+struct CheckReport {
+  std::vector<LevelReport> levels;
+  std::int64_t frames = 0;
+  std::int64_t trials = 0;
+  double wallSeconds = 0;
+  std::string failure;  // composition or content failure; empty otherwise
+  bool AllWinnable() const;
+};
+
+// Checks the levels, writes their solutions (and removes solutions of
+// levels the set no longer has when every level is checked).
+CheckReport Check(const CheckOptions& options, std::ostream& progress);
+
+// The table the program prints.
+void PrintReport(const CheckReport& report, std::ostream& out);
+
+// The solution file's name for a level: "level07.input".
+std::string SolutionFileName(int number);
+
+}  // namespace levels

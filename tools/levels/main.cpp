@@ -1,0 +1,58 @@
+// tarvix-levels: proves the shipped levels winnable (see level_checker.h).
+//
+//   tarvix-levels check [--level N] [--content-dir DIR] [--solutions DIR | --no-write]
+//                       [--step DEGREES] [--max-trials N] [--verbose]
+//
+// Prints one table row per level (winnable, fewest bullets found, ease, the
+// trials it took) and writes each winning input to the solutions folder
+// (content/solutions/ of the content root by default) as levelNN.input, in
+// the play driver's --input format. Exit 0 when every level checked is
+// winnable, 1 when one is not (or the game could not be composed), 2 on a
+// bad command line.
+
+#include "tools/levels/level_checker.h"
+
+#include "engine/data/loader.h"
+
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+
+int main(int argc, char** argv) {
+  CLI::App app{"Plays the game's levels headless and proves each one winnable"};
+  app.require_subcommand(1);
+
+  levels::CheckOptions options;
+  std::string contentDir, solutionsDir;
+  bool noWrite = false;
+  CLI::App* check = app.add_subcommand("check", "search winning shots for every level (or one) and write them down");
+  check->add_option("--level", options.onlyLevel, "check only this one-based level")->check(CLI::PositiveNumber);
+  check->add_option("--content-dir", contentDir, "the content folder (default: the game's)");
+  auto* solutions = check->add_option("--solutions", solutionsDir, "where the levelNN.input files go "
+                                                                   "(default: solutions/ in the content folder)");
+  check->add_flag("--no-write", noWrite, "write no solution file")->excludes(solutions);
+  check->add_option("--step", options.sweepStep, "degrees between the sweep's directions (default 2)")
+      ->check(CLI::Range(0.25f, 30.0f));
+  check->add_option("--max-trials", options.maxTrialsPerLevel, "trials per level before giving up (default 3000)")
+      ->check(CLI::PositiveNumber);
+  check->add_flag("--verbose", options.verbose, "progress on stderr");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int code = app.exit(e);
+    return code == 0 ? 0 : 2;
+  }
+
+  if (!contentDir.empty()) {
+    options.contentDir = contentDir;
+    engine::SetDefaultContentRoot(contentDir);
+  }
+  if (!noWrite) {
+    options.solutionsDir = solutionsDir.empty() ? engine::DefaultContentRoot() / "solutions"
+                                                : std::filesystem::path(solutionsDir);
+  }
+  const levels::CheckReport report = levels::Check(options, std::cerr);
+  levels::PrintReport(report, std::cout);
+  return report.AllWinnable() ? 0 : 1;
+}
