@@ -130,6 +130,13 @@ void LevelSwitcher::SkipLevel() {
 }
 
 bool LevelSwitcher::ReloadCurrentLevel(engine::TemplateLibrary& library) {
+  // Once a level has its result the counter may already name the next one
+  // and the end screens are on their way: a restart now would start a level
+  // under them.
+  if (_currentLevel && _currentLevel->State() != LevelState::Playing) {
+    engine::log::Warning("Level not reloaded: this level has ended; press F5 again once the next one plays");
+    return false;
+  }
   LevelService* original = _levelContainer ? _levelContainer->GetCurrentLevel() : nullptr;
   if (original == nullptr) {
     engine::log::Error("Level not reloaded: no level template at the counter");

@@ -243,4 +243,15 @@ TEST_F(LevelReload, AFileWithAnErrorIsLoggedAndTheOldLevelPlaysOn) {
   EXPECT_FLOAT_EQ(switcher->CurrentLevel()->FirstDelay(), 2.5f);
 }
 
+TEST_F(LevelReload, AnEndedLevelIsNotRestartedUnderItsEndScreens) {
+  Tarvix::LevelService* won = switcher->CurrentLevel();
+  won->CompleteLevel();  // the counter now names level 2
+  loop.RunFrames(1);
+  engine::log::LogCapture log;
+  PressF5();
+  EXPECT_EQ(switcher->CurrentLevel(), won);
+  EXPECT_EQ(starts, 0);
+  EXPECT_TRUE(log.Contains(Level::Warning, "Level not reloaded: this level has ended; press F5 again once the next one plays"));
+}
+
 }  // namespace
