@@ -192,6 +192,7 @@ WorldImpl::~WorldImpl() {
 // ---------------------------------------------------------------- bodies
 
 void WorldImpl::AddBody(Rigidbody2D& rb) {
+  Unsynced();
   if (rb.world_ != nullptr) return;
   Transform& t = rb.GetTransform();
   const Affine2D m = t.WorldMatrix();
@@ -232,6 +233,7 @@ void WorldImpl::AddBody(Rigidbody2D& rb) {
 }
 
 void WorldImpl::RemoveBody(Rigidbody2D& rb) {
+  Unsynced();
   if (rb.world_ != this) return;
   for (Collider2D* c : rb.colliders_) {
     c->fixtures_.clear();  // freed with the body below
@@ -255,6 +257,7 @@ void WorldImpl::RemoveBody(Rigidbody2D& rb) {
 }
 
 void WorldImpl::BodySettingsChanged(Rigidbody2D& rb) {
+  Unsynced();
   b2Body* b = rb.body_;
   if (b == nullptr) return;
   if (b->GetType() != ToB2(rb.bodyType_)) b->SetType(ToB2(rb.bodyType_));
@@ -269,6 +272,7 @@ void WorldImpl::BodySettingsChanged(Rigidbody2D& rb) {
 }
 
 void WorldImpl::BodyReparented(Rigidbody2D& rb) {
+  Unsynced();
   if (rb.world_ != this) return;
   rb.depth_ = DepthOf(rb.GetGameObject());
   bodiesSorted_ = false;
@@ -319,6 +323,7 @@ void WorldImpl::SortBodies() {
 // ---------------------------------------------------------------- colliders
 
 void WorldImpl::AddCollider(Collider2D& c) {
+  Unsynced();
   if (c.world_ != nullptr) return;
   c.world_ = this;
   c.layer_ = c.GetGameObject().Layer();
@@ -328,6 +333,7 @@ void WorldImpl::AddCollider(Collider2D& c) {
 }
 
 void WorldImpl::RemoveCollider(Collider2D& c) {
+  Unsynced();
   if (c.world_ != this) return;
   Detach(c);
   std::erase(colliders_, &c);
@@ -337,6 +343,7 @@ void WorldImpl::RemoveCollider(Collider2D& c) {
 }
 
 void WorldImpl::ColliderChanged(Collider2D& c) {
+  Unsynced();
   if (c.world_ != this || c.pending_) return;
   c.pending_ = true;
   pending_.push_back(&c);
@@ -603,6 +610,12 @@ void WorldImpl::Flush() {
 }
 
 void WorldImpl::SyncIn(bool driveKinematic) {
+  // Nothing moved and nothing registered since the last walk (each query
+  // walks first, and the footing probes of every enemy query each frame):
+  // every pose is taken already.
+  const std::uint64_t changes = Transform::ChangeCount();
+  if (!unsynced_ && changes == syncedChanges_ && (syncedKinematic_ || !driveKinematic)) return;
+  unsynced_ = false;
   SortBodies();
   const float dt = static_cast<float>(Time::kFixedDelta);
   for (Rigidbody2D* rb : bodies_) {
@@ -673,6 +686,9 @@ void WorldImpl::SyncIn(bool driveKinematic) {
       ColliderChanged(*c);  // turned or scaled: rebuilt where it is now
     }
   }
+  // A collider rebuilt during the walk waits for the Flush: walk again next time.
+  syncedChanges_ = unsynced_ ? ~std::uint64_t{0} : changes;
+  syncedKinematic_ = driveKinematic;
 }
 
 void WorldImpl::Step() {

@@ -113,6 +113,13 @@ class WorldImpl final : public b2ContactFilter, public b2ContactListener {
     }
   };
   std::unordered_map<std::pair<const void*, const void*>, int, PairHash> touching_;
+  // SyncIn's shortcut: the transform change count it last walked at, and
+  // whether that walk drove the kinematic bodies too; a registration or a
+  // shape change since then forces the next walk (Unsynced).
+  void Unsynced() { unsynced_ = true; }
+  std::uint64_t syncedChanges_ = ~std::uint64_t{0};
+  bool syncedKinematic_ = false;
+  bool unsynced_ = true;
   b2Body* ground_ = nullptr;              // anchor of joints without a connected body
   bool stepping_ = false;
 };

@@ -80,6 +80,7 @@ Vec3 Transform::Position() const {
 void Transform::SetPosition(Vec3 world) {
   const Transform* p = Parent();
   localPosition_ = p != nullptr ? p->InverseTransformPoint(world) : world;
+  ++changes_;
 }
 
 float Transform::Rotation() const {
@@ -90,6 +91,7 @@ float Transform::Rotation() const {
 void Transform::SetRotation(float worldDegrees) {
   const Transform* p = Parent();
   localRotation_ = p != nullptr ? worldDegrees - p->Rotation() : worldDegrees;
+  ++changes_;
 }
 
 void Transform::SetPositionAndRotation(Vec3 world, float worldDegrees) {

@@ -11,6 +11,8 @@
 #include "engine/core/math.h"
 #include "engine/scene/object.h"
 
+#include <cstdint>
+
 namespace engine {
 
 class GameObject;
@@ -37,11 +39,20 @@ class Transform final : public Object {
   Transform* Parent() const;
 
   Vec3 LocalPosition() const { return localPosition_; }
-  void SetLocalPosition(Vec3 p) { localPosition_ = p; }
+  void SetLocalPosition(Vec3 p) {
+    localPosition_ = p;
+    ++changes_;
+  }
   float LocalRotation() const { return localRotation_; }  // degrees
-  void SetLocalRotation(float degrees) { localRotation_ = degrees; }
+  void SetLocalRotation(float degrees) {
+    localRotation_ = degrees;
+    ++changes_;
+  }
   Vec3 LocalScale() const { return localScale_; }
-  void SetLocalScale(Vec3 s) { localScale_ = s; }
+  void SetLocalScale(Vec3 s) {
+    localScale_ = s;
+    ++changes_;
+  }
 
   Vec3 Position() const;
   void SetPosition(Vec3 world);
@@ -63,7 +74,14 @@ class Transform final : public Object {
   Affine2D LocalMatrix() const;
   Affine2D WorldMatrix() const;
 
+  // Counts every change of any transform and of any parent link, process
+  // wide: a system that mirrors world poses (the physics world before a
+  // query) skips its walk while the count stands still. Main thread only.
+  static std::uint64_t ChangeCount() { return changes_; }
+  static void NoteChange() { ++changes_; }
+
  private:
+  inline static std::uint64_t changes_ = 0;
   GameObject* owner_;
   Vec3 localPosition_{0, 0, 0};
   float localRotation_ = 0;

@@ -145,6 +145,46 @@ TEST_F(LayersAndQueries, QueriesSeeOnlyTheLayersAsked) {
   (void)plain;
 }
 
+// Queries skip re-reading the scene while no transform has changed since
+// their last look: every way of moving something between two queries of the
+// same frame must still be seen by the second.
+TEST_F(LayersAndQueries, BackToBackQueriesSeeEveryKindOfMove) {
+  GameObject& holder = scene.CreateObject("Holder");
+  GameObject& child = Box("Child", {2, 0}, {1, 1}, std::nullopt, &holder);
+  GameObject& loose = Box("Loose", {2, 3}, {1, 1}, RigidbodyType2D::Dynamic);
+  loose.GetComponent<Rigidbody2D>()->SetGravityScale(0);
+  GameObject& other = scene.CreateObject("Other");
+  other.GetTransform().SetLocalPosition({0, 10, 0});
+  loop.RunFrames(1);
+  RaycastHit2D hit[4];
+  auto nearestX = [&](Vec2 from) {
+    return world.Raycast(from, {1, 0}, hit, 50.0f) > 0 ? hit[0].point.x : -99.0f;
+  };
+  ASSERT_NEAR(nearestX({0, 0}), 1.5f, 0.02f);
+  ASSERT_NEAR(nearestX({0, 3}), 1.5f, 0.02f);
+
+  struct Move {
+    const char* what;
+    std::function<void()> apply;
+    Vec2 from;
+    float expectedX;
+  };
+  const Move moves[] = {
+      {"parent moved", [&] { holder.GetTransform().SetLocalPosition({3, 0, 0}); }, {0, 0}, 4.5f},
+      {"child moved in world space", [&] { child.GetTransform().SetPosition({6, 0, 0}); }, {0, 0}, 5.5f},
+      {"parent turned", [&] { holder.GetTransform().SetLocalRotation(180); }, {-20, 0}, -0.5f},
+      {"reparented, local place kept", [&] { child.SetParent(&other, false); }, {-20, 10}, 2.5f},
+      {"the new parent moved", [&] { other.GetTransform().SetLocalPosition({0, 13, 0}); }, {-20, 13}, 2.5f},
+      {"dynamic body teleported", [&] { loose.GetTransform().SetLocalPosition({8, 6, 0}); }, {0, 6}, 7.5f},
+      {"scaled", [&] { loose.GetTransform().SetLocalScale({3, 3, 1}); }, {0, 6}, 6.5f},
+  };
+  for (const Move& m : moves) {
+    (void)nearestX({0, -50});  // a query just before: the world is up to date
+    m.apply();
+    EXPECT_NEAR(nearestX(m.from), m.expectedX, 0.02f) << m.what;
+  }
+}
+
 // ---------------------------------------------------------------- project settings
 
 TEST_F(LayersAndQueries, ShippedProjectFileLoadsClean) {
