@@ -2,15 +2,19 @@
 #include "app/level_reload.h"
 
 #include "core/adaptation/adaptation_components.h"
+#include "core/analytics/analytics_service.h"
 #include "core/audio/audio_components.h"
 #include "core/coins/coins_view.h"
+#include "core/decor/decor.h"
 #include "core/install/install_components.h"
 #include "core/physics/scene_physics.h"
+#include "core/review/rate_us_service.h"
 #include "core/runtime/game_factory.h"
 #include "core/runtime/runtime_components.h"
 #include "core/scenes/scene_director.h"
 #include "core/scenes/scene_loader.h"
 #include "core/scenes/scenes_components.h"
+#include "core/settings_screen/settings_screen.h"
 #include "core/ui/ratio/ui_ratio_service.h"
 #include "core/ui/registration.h"
 #include "engine/anim/registration.h"
@@ -64,6 +68,10 @@ void Application::RegisterComponents(engine::Registry& registry) {
   Core::RegisterScenePhysicsComponents(registry);
   Core::UI::RegisterUiRatioComponents(registry);
   Core::UI::RegisterScreenComponents(registry);
+  Core::RegisterSettingsScreenComponents(registry);
+  Core::UI::RegisterDecorComponents(registry);
+  Core::RegisterReviewComponents(registry);  // also names the RateUsInstaller's service
+  Analytics::UseAnalyticsService();           // the AnalyticsInstaller's service
   Tarvix::RegisterGameAudioComponents(registry);
   Tarvix::RegisterLevelComponents(registry);
   Tarvix::RegisterObstacleComponents(registry);
