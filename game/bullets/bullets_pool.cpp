@@ -82,31 +82,32 @@ std::int32_t LargestBulletBudget(const std::filesystem::path& levelsFolder, std:
   }
   std::sort(files.begin(), files.end());
   for (const std::filesystem::path& file : files) {
+    // Named as the content check names files: "levels/level03.json".
+    const std::string name = (levelsFolder.filename() / file.filename()).generic_string();
     std::ifstream in(file);
     nlohmann::json root = nlohmann::json::parse(in, nullptr, false);
-    if (root.is_discarded()) {
-      throw engine::ContentError(file.filename().string(), "", "a level file that is valid JSON");
-    }
+    if (root.is_discarded()) throw engine::ContentError(name, "", "a level file that is valid JSON");
     std::int32_t own = 0;
     CollectBudgets(root, own);
     if (own > largest) {
       largest = own;
-      if (levelFile != nullptr) *levelFile = file.filename().string();
+      if (levelFile != nullptr) *levelFile = name;
     }
   }
   return largest;
 }
 
-void CheckBulletPoolCapacity(std::int32_t capacity, std::string_view poolFile,
+void CheckBulletPoolCapacity(std::int32_t capacity, std::string_view poolFile, std::string_view poolPointer,
                              const std::filesystem::path& levelsFolder) {
+  const std::string at = std::string(poolPointer) + "/_capacity";
   if (capacity < 1) {
-    throw engine::ContentError(std::string(poolFile), "/_capacity",
+    throw engine::ContentError(std::string(poolFile), at,
                                "a bullet pool capacity of at least 1, not " + std::to_string(capacity));
   }
   std::string level;
   const std::int32_t largest = LargestBulletBudget(levelsFolder, &level);
   if (capacity < largest) {
-    throw engine::ContentError(std::string(poolFile), "/_capacity",
+    throw engine::ContentError(std::string(poolFile), at,
                                "a bullet pool capacity of at least " + std::to_string(largest) + " (the budget of " +
                                    level + "), not " + std::to_string(capacity));
   }

@@ -60,9 +60,10 @@ class BulletsPool final : public Core::ObjectsPool<Bullet>, public IBulletsPool 
 // Content check: the pool grows only between levels if `capacity` is at
 // least 1 and at least the largest bullet budget (_bulletsForLevel of a
 // LevelService, 5 when left out) of any level file in `levelsFolder`
-// (*.json). Throws engine::ContentError naming `poolFile` and the level that
-// needs more; a missing folder has no levels and passes.
-void CheckBulletPoolCapacity(std::int32_t capacity, std::string_view poolFile,
+// (*.json). Throws engine::ContentError at `poolFile`: `poolPointer`
+// (the pool component's JSON pointer there) + "/_capacity", naming the
+// level that needs more; a missing folder has no levels and passes.
+void CheckBulletPoolCapacity(std::int32_t capacity, std::string_view poolFile, std::string_view poolPointer,
                              const std::filesystem::path& levelsFolder);
 // The largest bullet budget of the level files in `levelsFolder` (0 without any).
 std::int32_t LargestBulletBudget(const std::filesystem::path& levelsFolder, std::string* levelFile = nullptr);

@@ -198,6 +198,26 @@ void EnemiesService::EnemyFell(RagdollEnemy&) {
 
 // --- Content check ---------------------------------------------------------
 
+namespace {
+
+// The JSON pointer of `component` in the file whose root object is `root`
+// ("/children/2/children/0/components/1"): the path a level designer can
+// follow in the level file.
+std::string PointerBelow(const engine::GameObject& root, const engine::Component& component) {
+  const engine::GameObject& owner = component.GetGameObject();
+  std::string pointer;
+  const auto& components = owner.Components();
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    if (components[i].get() == &component) pointer = "/components/" + std::to_string(i);
+  }
+  for (const engine::GameObject* o = &owner; o != &root && o->Parent() != nullptr; o = o->Parent()) {
+    pointer = "/children/" + std::to_string(o->SiblingIndex()) + pointer;
+  }
+  return pointer;
+}
+
+}  // namespace
+
 void CheckEnemyPoints(const engine::GameObject& root, std::string_view file) {
   for (const EnemiesService* service : root.GetComponentsInChildren<EnemiesService>(true)) {
     for (const EnemyPoint* point : service->GetGameObject().GetComponentsInChildren<EnemyPoint>(true)) {
@@ -213,9 +233,10 @@ void CheckEnemyPoints(const engine::GameObject& root, std::string_view file) {
         problem = "has a variant without both its left-sided and right-sided templates";
       }
       if (!problem.empty()) {
-        throw engine::ContentError(std::string(file), point->GetGameObject().Path(),
-                                   "enemy point of type " + std::string(EnemyTypeName(type)) + " " + problem +
-                                       " in the EnemiesService on '" + service->GetGameObject().Path() + "'");
+        throw engine::ContentError(std::string(file), PointerBelow(root, *point) + "/_enemyType",
+                                   "an enemy type with a variant, but the point '" + point->GetGameObject().Name() +
+                                       "' of type " + std::string(EnemyTypeName(type)) + " " + problem +
+                                       " in the EnemiesService on '" + service->GetGameObject().Name() + "'");
       }
     }
   }

@@ -1,7 +1,8 @@
 // The play driver's command line, through the real `tarvix` program: event
 // lines alone on standard output (the log goes to standard error), --level
 // writing the saved counter before the app composes, and a malformed --input
-// script stopping the run with its line number and exit 2.
+// script stopping the run with its line number and exit 2; --check-content
+// finding the game's own rules broken (levels, pool, enemy points).
 
 #include "core/persistence/records.h"
 #include "core/persistence/save_load_service.h"
@@ -83,31 +84,59 @@ TEST(CommandLine, CheckContentReadsTheProjectSettingsFirstAndChecksTheGameScene)
   struct Row {
     const char* what;
     const char* projectJson;  // null: the shipped one
-    const char* gameScene;    // scenes/Tarvix.json; null: none
+    const char* gameScene;    // scenes/Tarvix.json; null: the shipped one
     const char* said;
+    const char* levelFile = nullptr;  // an extra file levels/extra.json
   };
   // A game scene the loader takes but whose levels could never be played.
   const char* emptyLooping = R"({"name": "Tarvix", "objects": [{"name": "LevelSwitcher", "components": [
       {"type": "LevelSwitcher"}, {"type": "LevelContainer", "_firstLevelsContainer": "LevelSwitcher/First",
        "_loopingLevelsContainer": "LevelSwitcher/Looping"}],
       "children": [{"name": "First"}, {"name": "Looping"}]}]})";
+  // A pool too small for a level's bullet budget would grow in mid-level.
+  const char* smallPool = R"({"name": "Tarvix", "objects": [{"name": "Camera"}, {"name": "Bullets", "components": [
+      {"type": "BulletAudioFacade"}, {"type": "BulletsPool", "_capacity": 2}]}]})";
+  const char* bigBudget = R"({"name": "Big", "components": [{"type": "LevelService", "_bulletsForLevel": 12}]})";
+  // An enemy point whose type has no variant would never spawn.
+  const char* noVariant = R"({"name": "NoVariant", "components": [{"type": "LevelService", "_bulletsForLevel": 1}],
+      "children": [{"name": "Enemies", "components": [{"type": "EnemiesService", "_enemiesList": [{"Type": "Red",
+        "LeftSided": {"template": "prefabs/enemy_red_left.json", "component": "RagdollEnemy"},
+        "RightSided": {"template": "prefabs/enemy_red_right.json", "component": "RagdollEnemy"}}]}],
+        "children": [{"name": "Red0", "components": [{"type": "EnemyPoint", "_enemyType": "Red"}]},
+                     {"name": "Green0", "components": [{"type": "EnemyPoint", "_enemyType": "Green"}]}]}]})";
   const Row rows[] = {
       {"bad project settings", R"({"layers": []})", nullptr, "project.json: $.layers: expected an array of 32 layer names"},
       {"game scene with nothing to loop", nullptr, emptyLooping,
        "scenes/Tarvix.json: /objects/0/components/1/_loopingLevelsContainer"},
+      {"pool smaller than the shipped levels' budgets", nullptr, smallPool,
+       "scenes/Tarvix.json: /objects/1/components/1/_capacity: a bullet pool capacity of at least"},
+      {"pool smaller than a new level's budget", nullptr, nullptr,
+       "scenes/Tarvix.json: /objects/4/components/1/_capacity: a bullet pool capacity of at least 12 (the budget of "
+       "levels/extra.json)",
+       bigBudget},
+      {"enemy point of a type without a variant", nullptr, nullptr,
+       "levels/extra.json: /children/0/children/1/components/0/_enemyType: an enemy type with a variant, but the point "
+       "'Green0' of type Green has no variant in the EnemiesService on 'Enemies'",
+       noVariant},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     tarvix_test::TempDataFolder scratch;
     const fs::path content = fs::path(scratch.Path()) / "content";
     fs::create_directories(content / "scenes");
+    fs::create_directories(content / "levels");
     for (const auto& entry : fs::directory_iterator(TARVIX_CONTENT_DIR)) {
       const fs::path name = entry.path().filename();
-      if (name != "scenes" && name != "project.json") fs::create_directory_symlink(entry.path(), content / name);
+      if (name != "scenes" && name != "levels" && name != "project.json") {
+        fs::create_directory_symlink(entry.path(), content / name);
+      }
     }
-    for (const auto& entry : fs::directory_iterator(fs::path(TARVIX_CONTENT_DIR) / "scenes")) {
-      fs::create_symlink(entry.path(), content / "scenes" / entry.path().filename());
+    for (const char* folder : {"scenes", "levels"}) {
+      for (const auto& entry : fs::directory_iterator(fs::path(TARVIX_CONTENT_DIR) / folder)) {
+        fs::create_symlink(entry.path(), content / folder / entry.path().filename());
+      }
     }
+    if (row.levelFile != nullptr) std::ofstream(content / "levels/extra.json") << row.levelFile;
     if (row.projectJson != nullptr) {
       std::ofstream(content / "project.json") << row.projectJson;
     } else {
@@ -121,6 +150,12 @@ TEST(CommandLine, CheckContentReadsTheProjectSettingsFirstAndChecksTheGameScene)
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find(row.said), std::string::npos) << run.err;
   }
+}
+
+TEST(CommandLine, CheckContentPassesTheShippedContent) {
+  tarvix_test::TempDataFolder scratch;
+  const Outcome run = RunGame({"--check-content", "--content-dir", TARVIX_CONTENT_DIR}, scratch.Path());
+  EXPECT_EQ(run.exitCode, 0) << run.err;
 }
 
 }  // namespace

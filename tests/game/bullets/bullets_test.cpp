@@ -256,16 +256,17 @@ TEST_F(PoolCapacityCheck, CapacityCoversTheLargestBudget) {
   Level("b.json", "{\"type\": \"LevelService\", \"_bulletsForLevel\": 12}");
   Level("c.json", "{\"type\": \"LevelService\"}");  // the default of 5
   EXPECT_EQ(Tarvix::LargestBulletBudget(folder), 12);
-  EXPECT_NO_THROW(Tarvix::CheckBulletPoolCapacity(12, "scenes/Tarvix.json", folder));
+  EXPECT_NO_THROW(Tarvix::CheckBulletPoolCapacity(12, "scenes/Tarvix.json", "/objects/4/components/1", folder));
   try {
-    Tarvix::CheckBulletPoolCapacity(10, "scenes/Tarvix.json", folder);
+    Tarvix::CheckBulletPoolCapacity(10, "scenes/Tarvix.json", "/objects/4/components/1", folder);
     FAIL() << "a pool smaller than a level's budget passed";
   } catch (const engine::ContentError& e) {
     EXPECT_EQ(e.File(), "scenes/Tarvix.json");
-    EXPECT_NE(e.Detail().find("b.json"), std::string::npos) << e.what();
+    EXPECT_EQ(e.JsonPath(), "/objects/4/components/1/_capacity");
+    EXPECT_NE(e.Detail().find(folder.filename().string() + "/b.json"), std::string::npos) << e.what();
   }
-  EXPECT_THROW(Tarvix::CheckBulletPoolCapacity(0, "p", folder / "none"), engine::ContentError);
-  EXPECT_NO_THROW(Tarvix::CheckBulletPoolCapacity(1, "p", folder / "none"));
+  EXPECT_THROW(Tarvix::CheckBulletPoolCapacity(0, "p", "", folder / "none"), engine::ContentError);
+  EXPECT_NO_THROW(Tarvix::CheckBulletPoolCapacity(1, "p", "", folder / "none"));
   std::ofstream(folder / "broken.json") << "{";
   EXPECT_THROW(Tarvix::LargestBulletBudget(folder), engine::ContentError);
 }

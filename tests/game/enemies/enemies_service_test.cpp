@@ -243,7 +243,8 @@ TEST_F(EnemiesServiceTest, APointWithoutAVariantIsSkippedWithAnErrorAndCaughtByT
     ADD_FAILURE() << "no content error";
   } catch (const engine::ContentError& e) {
     EXPECT_EQ(e.File(), "levels/no_variant.json");
-    EXPECT_NE(e.JsonPath().find("Enemies/Point1"), std::string::npos) << e.JsonPath();
+    EXPECT_EQ(e.JsonPath(), "/children/1/children/1/components/0/_enemyType") << e.what();
+    EXPECT_NE(e.Detail().find("'Point1'"), std::string::npos) << e.Detail();
     EXPECT_NE(e.Detail().find("Green"), std::string::npos) << e.Detail();
   }
   EXPECT_NO_THROW(Tarvix::CheckEnemyPoints(library->LoadText("levels/clean.json", LevelJson({{2, 0, "Green"}})),
