@@ -224,6 +224,13 @@ struct Driver::State : std::enable_shared_from_this<State> {
       Emit("hostage_struck", cause.empty() ? std::string() : ",\"cause\":" + JsonString(cause));
     });
     s.MonsterShown.Add([this, self] { Emit("monster_shown"); });
+    s.ObstacleBroken.Add([this, self](std::string kind, std::string name) {
+      Emit("obstacle_broken", ",\"kind\":" + JsonString(kind) + ",\"name\":" + JsonString(name));
+    });
+    s.Explosion.Add([this, self](std::string kind, std::string name, float x, float y) {
+      Emit("explosion", ",\"kind\":" + JsonString(kind) + ",\"name\":" + JsonString(name) +
+                            fmt::format(",\"x\":{:.3f},\"y\":{:.3f}", x, y));
+    });
     s.ScreenShown.Add([this, self](std::string name) { Emit("screen_shown", ",\"screen\":" + JsonString(name)); });
     s.ScreenHidden.Add([this, self](std::string name) { Emit("screen_hidden", ",\"screen\":" + JsonString(name)); });
     s.TutorialShown.Add([this, self](std::int32_t level) { Emit("tutorial_shown", fmt::format(",\"level\":{}", level)); });

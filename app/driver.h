@@ -16,8 +16,11 @@
 // "event": scene_loaded {"scene"}, level_started {"level", one-based},
 // level_won, level_lost, shot {"bullets_left"}, enemy_died {"alive", and
 // "cause" when known: bullet, explosion, impact, plank}, enemy_fell,
-// hostage_struck, bullet_died {"reason": budget or lifetime}, coins {"balance"},
-// screen_shown / screen_hidden {"screen"}, tutorial_shown {"level"}.
+// hostage_struck {"cause" when known}, monster_shown, bullet_died {"reason":
+// budget or lifetime}, obstacle_broken {"kind": wood, "name"}, explosion
+// {"kind": barrel, dynamite, big_dynamite or fireworks, "name", "x", "y" in
+// world metres}, coins {"balance"}, screen_shown / screen_hidden {"screen"},
+// tutorial_shown {"level"}.
 // The driver listens to the game's signals (game/level/game_signals.h) and
 // to the coin service; game code never prints.
 //

@@ -29,6 +29,11 @@ struct GameSignals {
   // ("bullet", "explosion", "impact", "plank"; "" when not known).
   engine::Event<std::string> HostageStruck;
   engine::Event<> MonsterShown;              // a struck hostage's monster became visible
+  // A plank or box broke: its kind ("wood") and its object's name.
+  engine::Event<std::string, std::string> ObstacleBroken;
+  // A charge went off: its kind ("barrel", "dynamite", "big_dynamite",
+  // "fireworks"), its object's name and its world position (x, y in metres).
+  engine::Event<std::string, std::string, float, float> Explosion;
   engine::Event<std::string> ScreenShown;    // the screen's name
   engine::Event<std::int32_t> TutorialShown; // one-based level whose tutorial began
   engine::Event<std::string> ScreenHidden;

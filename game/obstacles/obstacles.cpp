@@ -10,6 +10,8 @@
 #include "engine/scene/game_object.h"
 #include "engine/scene/transform.h"
 #include "engine/time/routine.h"
+#include "game/level/game_signals.h"
+#include "game/level/level_service.h"
 #include "game/obstacles/plank_rider.h"
 
 #include <glm/geometric.hpp>
@@ -93,6 +95,24 @@ void ObstacleService::Initialize() {
     obstacle->Construct(_audioFacade.Get());
     obstacle->SetService(this);
     obstacle->Initialize();
+  }
+}
+
+GameSignals* ObstacleService::Signals() const {
+  const LevelService* level = GetGameObject().GetComponentInParent<LevelService>(true);
+  return level != nullptr ? level->Signals() : nullptr;
+}
+
+void ObstacleService::AnnounceBroken(const ObstacleBase& obstacle, std::string_view kind) {
+  ObstacleBroken.Raise(std::string(kind));
+  if (GameSignals* signals = Signals()) signals->ObstacleBroken.Raise(std::string(kind), obstacle.GetGameObject().Name());
+}
+
+void ObstacleService::AnnounceExplosion(const ObstacleBase& obstacle, std::string_view kind, engine::Vec2 at) {
+  ObstacleBroken.Raise(std::string(kind));
+  Exploded.Raise(std::string(kind), at);
+  if (GameSignals* signals = Signals()) {
+    signals->Explosion.Raise(std::string(kind), obstacle.GetGameObject().Name(), at.x, at.y);
   }
 }
 
@@ -186,7 +206,7 @@ void WoodLogic::GetHit(engine::Vec2 velocity) {
   if (HittableAudioFacade* audio = AudioFacade()) audio->PlayWoodBreak();
   Deactivate();
   CheckEnemies();
-  if (ObstacleService* service = Service()) service->ObstacleBroken.Raise("wood");
+  if (ObstacleService* service = Service()) service->AnnounceBroken(*this, "wood");
 }
 
 void WoodLogic::CheckEnemies() {
@@ -239,8 +259,7 @@ void DynamiteLogic::GetHit(engine::Vec2) {
   ExplosiveHit();
   Deactivate();
   if (ObstacleService* service = Service()) {
-    service->ObstacleBroken.Raise(std::string(ExplosiveTypeName(_type)));
-    service->Exploded.Raise(std::string(ExplosiveTypeName(_type)), XY(GetTransform().Position()));
+    service->AnnounceExplosion(*this, ExplosiveTypeName(_type), XY(GetTransform().Position()));
   }
 }
 

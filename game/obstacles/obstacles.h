@@ -57,6 +57,7 @@ enum class RollingShapeType : std::int32_t { Stone = 0, Cylinder = 1, Other = 2 
 std::string_view ExplosiveTypeName(ExplosiveType type);
 
 class ObstacleService;
+struct GameSignals;
 
 // The obstacles' sounds, all at delay 0. The rolling loops are one sound per
 // type in the audio service, shared by every shape of that type. Disabled
@@ -111,7 +112,16 @@ class ObstacleService final : public engine::Component, public Core::IInitializa
   engine::Event<std::string> ObstacleBroken;
   engine::Event<std::string, engine::Vec2> Exploded;
 
+  // Raised by the obstacles: each raises the events above and the game's
+  // signals of the level this service belongs to (none outside a level).
+  // A plank is one obstacle_broken; a charge is one explosion, which says
+  // already that it is gone.
+  void AnnounceBroken(const ObstacleBase& obstacle, std::string_view kind);
+  void AnnounceExplosion(const ObstacleBase& obstacle, std::string_view kind, engine::Vec2 at);
+
  private:
+  GameSignals* Signals() const;
+
   engine::Ref<HittableAudioFacade> _audioFacade;   // set in the editor
   std::vector<engine::Ref<ObstacleBase>> _obstacles;
 };

@@ -2,6 +2,9 @@
 // blast reaches its neighbours and when, that a charge goes off once, and
 // which sound each obstacle operation plays.
 
+#include "game/level/game_signals.h"
+#include "game/level/level_service.h"
+#include "game/level/level_switcher.h"
 #include "obstacle_fixture.h"
 
 #include <glm/geometric.hpp>
@@ -182,6 +185,34 @@ TEST(Charge, ReachedTwiceExplodesOnce) {
   b.GetComponent<DynamiteLogic>()->DelayHit(0.1f, {1, 0});
   w.RunSeconds(0.5);
   EXPECT_EQ(explosions, 2);
+}
+
+// What the level's watchers (the play driver) hear: a plank once, by name; a
+// charge once as an explosion with its place, also when a chain reaches it
+// while a bullet sets it off; nothing more from either.
+TEST(ObstacleSignals, ThePlankAndEachChargeReachTheLevelsSignalsOnceByName) {
+  ObstacleWorld w;
+  auto& switcher = w.scene.CreateObject("Switcher").AddComponent<Tarvix::LevelSwitcher>();
+  w.level->AddComponent<Tarvix::LevelService>().Construct(&switcher, nullptr);
+  std::vector<std::string> heard;
+  switcher.Signals().ObstacleBroken.Add(
+      [&](const std::string& kind, const std::string& name) { heard.push_back("broken " + kind + " " + name); });
+  switcher.Signals().Explosion.Add([&](const std::string& kind, const std::string& name, float x, float y) {
+    heard.push_back("explosion " + kind + " " + name + " " + std::to_string(x) + " " + std::to_string(y));
+  });
+  GameObject& shelf = w.Plank({-3, 1}, 2.0f, "Shelf");
+  w.Charge({0, 0}, 4.0f, 10.0f).SetName("First");
+  GameObject& second = w.Charge({2, 0.5f}, 4.0f, 10.0f, 20.0f, ExplosiveType::Fireworks);
+  second.SetName("Second");
+  w.Start();
+  w.RunSeconds(0.2);
+  shelf.GetComponent<WoodLogic>()->GetHit({3, 0});
+  shelf.GetComponent<WoodLogic>()->GetHit({3, 0});
+  w.obstacles->FindChild("First")->GetComponent<DynamiteLogic>()->GetHit({1, 0});
+  second.GetComponent<DynamiteLogic>()->GetHit({30, 0});  // a bullet, before the chain's strike
+  w.RunSeconds(1.0);
+  EXPECT_EQ(heard, (std::vector<std::string>{"broken wood Shelf", "explosion barrel First 0.000000 0.000000",
+                                             "explosion fireworks Second 2.000000 0.500000"}));
 }
 
 // Bullets fly on through planks and charges, paying what the template says.
