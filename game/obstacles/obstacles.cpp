@@ -205,8 +205,9 @@ void WoodLogic::GetHit(engine::Vec2 velocity) {
   Burst(GetGameObject(), _particle.Get());
   if (HittableAudioFacade* audio = AudioFacade()) audio->PlayWoodBreak();
   Deactivate();
-  CheckEnemies();
+  // Announced before what it brings down, so that watchers read cause before effect.
   if (ObstacleService* service = Service()) service->AnnounceBroken(*this, "wood");
+  CheckEnemies();
 }
 
 void WoodLogic::CheckEnemies() {
@@ -256,11 +257,12 @@ void DynamiteLogic::GetHit(engine::Vec2) {
     particle->GetTransform().SetLocalScale({s, s, s});
   }
   if (HittableAudioFacade* audio = AudioFacade()) audio->PlayExplosion(_type);
-  ExplosiveHit();
-  Deactivate();
+  // Announced before its strikes, so that watchers read cause before effect.
   if (ObstacleService* service = Service()) {
     service->AnnounceExplosion(*this, ExplosiveTypeName(_type), XY(GetTransform().Position()));
   }
+  ExplosiveHit();
+  Deactivate();
 }
 
 void DynamiteLogic::ExplosiveHit() {
