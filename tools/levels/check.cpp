@@ -25,6 +25,7 @@ constexpr int kNearMisses = 5;         // best single shots refined when none wi
 constexpr int kRefineSteps = 8;        // finer directions per sweep step around a near miss
 constexpr int kBeam = 3;               // shot sequences carried to the next bullet
 constexpr std::size_t kCandidatesKept = 8;
+constexpr std::size_t kSequenceWins = 4;  // winning sequences collected before the search stops
 constexpr int kReplayTailFrames = 30;  // frames a fresh replay runs past the search's win
 
 // One played sequence.
@@ -133,7 +134,8 @@ class LevelSearch {
       std::vector<Played> next;
       for (const Played& prefix : beam) {
         const int release = prefix.result.endFrame + kNextShotLead;
-        for (int i = 0; i < n && !OutOfTrials(); ++i) {
+        // A few wins are enough: the fresh replay picks among them.
+        for (int i = 0; i < n && !OutOfTrials() && candidates.size() < kSequenceWins; ++i) {
           Played p = PlayOne(prefix.shots, Wrap(-180.0f + static_cast<float>(i) * 360.0f / static_cast<float>(n)),
                              release);
           if (p.shots.empty()) continue;
@@ -254,6 +256,7 @@ CheckReport Check(const CheckOptions& options, std::ostream& progress) {
       LevelReport level;
       level.info.number = number;
       LevelSearch search(trials, options, progress);
+      const std::int64_t framesBefore = trials.FramesRun();
       try {
         candidates.push_back(search.Run(level));
       } catch (const std::exception& e) {
@@ -261,6 +264,7 @@ CheckReport Check(const CheckOptions& options, std::ostream& progress) {
         candidates.emplace_back();
       }
       level.trials = search.Trials();
+      level.frames = trials.FramesRun() - framesBefore;
       if (options.verbose) {
         progress << fmt::format("level {} ({}): {} trials, {} candidate(s)\n", number, level.info.name,
                                 level.trials, candidates.back().size());
@@ -329,12 +333,12 @@ void PrintReport(const CheckReport& r, std::ostream& out) {
   if (!r.failure.empty()) {
     out << "tarvix-levels: " << r.failure << '\n';
   }
-  out << fmt::format("{:<6} {:<10} {:>7} {:<9} {:>12} {:>6} {:>7}  {}\n", "level", "name", "budget", "winnable",
-                     "fewest shots", "ease", "trials", "note");
+  out << fmt::format("{:<6} {:<10} {:>7} {:<9} {:>12} {:>6} {:>7} {:>8}  {}\n", "level", "name", "budget",
+                     "winnable", "fewest shots", "ease", "trials", "frames", "note");
   for (const LevelReport& l : r.levels) {
-    out << fmt::format("{:<6} {:<10} {:>7} {:<9} {:>12} {:>5.1f}% {:>7}  {}\n", l.info.number, l.info.name,
+    out << fmt::format("{:<6} {:<10} {:>7} {:<9} {:>12} {:>5.1f}% {:>7} {:>8}  {}\n", l.info.number, l.info.name,
                        l.info.bullets, l.winnable ? "yes" : "NO", l.winnable ? std::to_string(l.bulletsUsed) : "-",
-                       l.ease * 100.0, l.trials, l.note);
+                       l.ease * 100.0, l.trials, l.frames, l.note);
   }
   out << fmt::format("{} level(s), {} trial(s), {} frame(s), {:.1f} s\n", r.levels.size(), r.trials, r.frames,
                      r.wallSeconds);

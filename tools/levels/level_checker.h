@@ -149,6 +149,7 @@ struct LevelReport {
   int bulletsUsed = 0;      // fewest bullets of the winning input found
   double ease = 0;          // share of the sweep's single shots that win
   int trials = 0;
+  std::int64_t frames = 0;   // frames the search ran on this level
   std::string solution;     // the input script that won a fresh replay
   std::string note;         // why a level is not winnable, or what was odd
 };

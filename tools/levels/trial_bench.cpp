@@ -50,6 +50,8 @@ using engine::platform::PointerAction;
 // A dynamic body faster than this (m/s) keeps a trial going: something is
 // still rolling, falling or swinging toward the enemies.
 constexpr float kRestingSpeed = 0.6f;
+// Frames a quiet level with bodies still moving is watched before the trial ends.
+constexpr int kMovingFrames = 150;
 // Frames the level gets to open its input before a level counts as broken.
 constexpr int kEnableFrameLimit = 240;
 // Radii (m) tried for a press point, largest first: far from the pivot a
@@ -303,7 +305,13 @@ TrialResult TrialBench::Play(const LevelInfo& level, const std::vector<Shot>& sh
     const int f = s.frame - 1;  // the frame just run
     if (f >= lastRelease) {
       const bool bulletsGone = s.bulletsDied >= s.shots;
-      if (bulletsGone && f - s.lastNews >= s.options.quietFrames && !s.AnythingFast()) break;
+      // Bodies still moving keep the trial going a while (a stone rolling
+      // toward an enemy), but not for ever (a weight that swings on its rope).
+      const int quiet = f - s.lastNews;
+      if (bulletsGone && quiet >= s.options.quietFrames &&
+          (quiet >= s.options.quietFrames + kMovingFrames || !s.AnythingFast())) {
+        break;
+      }
       if (f - lastRelease >= s.options.maxFramesAfterLastShot) break;
     }
   }
@@ -352,7 +360,9 @@ ReplayResult Replay(const fs::path& contentDir, const fs::path& dataDir, int num
   }
   std::ostringstream events, errors;
   {
+    // A fresh data folder has no save yet: its warning is expected here.
     engine::log::LogCapture quiet;
+    engine::log::SetConsoleLevel(engine::log::Level::Error);
     engine::Loop loop;
     OpenSilentAudio(loop);
     app::Application application(loop);

@@ -1,0 +1,194 @@
+// The shipped levels, played as the `tarvix` executable plays them headless:
+// every winning input under content/solutions/ (written by `tarvix-levels
+// check`) still wins its level through the play driver, every level of the
+// set has one, and every level opens with its enemies standing (nothing
+// falls or dies in its first second without input).
+
+#include "app/application.h"
+#include "app/driver.h"
+#include "engine/audio/audio_device.h"
+#include "engine/audio/audio_system.h"
+#include "engine/core/log.h"
+#include "engine/core/loop.h"
+#include "engine/core/random.h"
+#include "engine/data/loader.h"
+#include "engine/platform/data_folder.h"
+#include "engine/platform/device.h"
+#include "engine/platform/input.h"
+#include "engine/render/sprite.h"
+#include "engine/scene/scene.h"
+#include "game/level/level_container.h"
+#include "game/level/level_switcher.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path SolutionsDir() { return fs::path(TARVIX_CONTENT_DIR) / "solutions"; }
+
+// Solution files, found in the folder: "level07.input" plays level 7.
+struct Solution {
+  int level = 0;
+  fs::path file;
+};
+
+std::vector<Solution> ShippedSolutions() {
+  std::vector<Solution> out;
+  std::error_code ec;
+  const std::regex name(R"(level(\d+)\.input)");
+  for (const auto& entry : fs::directory_iterator(SolutionsDir(), ec)) {
+    std::smatch m;
+    const std::string file = entry.path().filename().string();
+    if (std::regex_match(file, m, name)) out.push_back({std::stoi(m[1].str()), entry.path()});
+  }
+  std::sort(out.begin(), out.end(), [](const Solution& a, const Solution& b) { return a.level < b.level; });
+  return out;
+}
+
+// One run of the app on the shipped content, fresh each time, as
+// `tarvix --headless --start-scene Tarvix --level N --input FILE --events --seed 1` runs it.
+struct ShippedGame : ::testing::Test {
+  fs::path temp = fs::temp_directory_path() / ("tarvix_solutions_" + std::to_string(::getpid()));
+  fs::path previousRoot = engine::DefaultContentRoot();
+
+  void SetUp() override {
+    fs::remove_all(temp);
+    engine::SetDefaultContentRoot(TARVIX_CONTENT_DIR);
+    engine::platform::Device::SetScreenSize(1280, 720);
+    ASSERT_TRUE(engine::SpriteLibrary::LoadDefaultSheets());
+  }
+  void TearDown() override {
+    engine::SetDefaultContentRoot(previousRoot);
+    engine::platform::SetDataFolder({});
+    engine::platform::Input::Reset();
+    fs::remove_all(temp);
+  }
+
+  // The driver's event lines; the exit code goes to `exit`.
+  std::vector<std::string> Play(int level, const fs::path& input, int frames, int& exit) {
+    static int run = 0;
+    const fs::path data = temp / std::to_string(++run);
+    fs::create_directories(data);
+    engine::platform::SetDataFolder(data.string());
+    engine::random::Seed(1);
+    std::ostringstream events, errors;
+    {
+      engine::log::LogCapture quiet;
+      engine::Loop loop;
+      loop.System<engine::AudioSystem>().Open(std::make_unique<engine::NullAudioDevice>());
+      app::Application application(loop);
+      app::DriverOptions options;
+      options.startScene = app::Application::kGameScene;
+      options.level = level;
+      options.inputFile = input.string();
+      options.events = true;
+      exit = app::RunDriver(application, options, true, frames, events, errors);
+    }
+    engine::platform::Input::Reset();
+    std::vector<std::string> lines;
+    std::istringstream in(events.str());
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    if (exit != 0) lines.push_back("errors: " + errors.str());
+    return lines;
+  }
+
+  // Levels in the shipped set (first and looping), read from the composed game scene.
+  int LevelCount() {
+    fs::create_directories(temp / "count");
+    engine::platform::SetDataFolder((temp / "count").string());
+    engine::log::LogCapture quiet;
+    engine::Loop loop;
+    loop.System<engine::AudioSystem>().Open(std::make_unique<engine::NullAudioDevice>());
+    app::Application application(loop);
+    application.Compose();
+    if (!application.StartScene(app::Application::kGameScene)) return 0;
+    loop.RunFrames(1);
+    engine::Scene* scene = application.CurrentScene();
+    auto* switcher = scene != nullptr ? scene->FindObjectOfType<Tarvix::LevelSwitcher>(true) : nullptr;
+    const Tarvix::LevelContainer* c = switcher != nullptr ? switcher->GetLevelContainer() : nullptr;
+    return c != nullptr ? static_cast<int>(c->FirstLevelCount() + c->LoopingLevelCount()) : 0;
+  }
+};
+
+bool Is(const std::string& line, const std::string& event) {
+  return line.find("\"event\":\"" + event + "\"") != std::string::npos;
+}
+
+// The last frame a script names.
+int LastFrame(const fs::path& file) {
+  std::ifstream in(file);
+  int last = 0;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    int frame = 0;
+    if (line.empty() || line[0] == '#' || !(words >> frame)) continue;
+    last = std::max(last, frame);
+  }
+  return last;
+}
+
+struct SolutionReplay : ShippedGame, ::testing::WithParamInterface<Solution> {};
+
+TEST_P(SolutionReplay, WinsItsLevel) {
+  const Solution& s = GetParam();
+  // Time for the last bullet's flight and the level's grace after it.
+  const int frames = LastFrame(s.file) + 600;
+  int exit = -1;
+  const std::vector<std::string> lines = Play(s.level, s.file, frames, exit);
+  ASSERT_EQ(exit, 0) << ::testing::PrintToString(lines);
+  const auto started = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return Is(l, "level_started"); });
+  ASSERT_NE(started, lines.end());
+  EXPECT_NE(started->find("\"level\":" + std::to_string(s.level) + "}"), std::string::npos) << *started;
+  const auto result = std::find_if(lines.begin(), lines.end(),
+                                   [](const std::string& l) { return Is(l, "level_won") || Is(l, "level_lost"); });
+  ASSERT_NE(result, lines.end()) << "no result in " << frames << " frames: " << ::testing::PrintToString(lines);
+  EXPECT_TRUE(Is(*result, "level_won")) << ::testing::PrintToString(lines);
+}
+
+// No solution at all is the next test's failure, not this suite's.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(SolutionReplay);
+INSTANTIATE_TEST_SUITE_P(Shipped, SolutionReplay, ::testing::ValuesIn(ShippedSolutions()),
+                         [](const ::testing::TestParamInfo<Solution>& info) {
+                           return "level" + std::to_string(info.param.level);
+                         });
+
+TEST_F(ShippedGame, EveryLevelHasASolutionAndNoSolutionOutlivesItsLevel) {
+  const int count = LevelCount();
+  ASSERT_GT(count, 0);
+  std::vector<int> have;
+  for (const Solution& s : ShippedSolutions()) have.push_back(s.level);
+  for (int level = 1; level <= count; ++level) {
+    EXPECT_TRUE(std::find(have.begin(), have.end(), level) != have.end())
+        << "level " << level << " has no solution: run tarvix-levels check";
+  }
+  for (int level : have) EXPECT_LE(level, count) << "a solution for level " << level << ", which the set lacks";
+}
+
+TEST_F(ShippedGame, EveryLevelStartsWithItsEnemiesStanding) {
+  const int count = LevelCount();
+  ASSERT_GT(count, 0);
+  const fs::path none = temp / "none.input";
+  std::ofstream(none) << "# no input\n";
+  for (int level = 1; level <= count; ++level) {
+    int exit = -1;
+    const std::vector<std::string> lines = Play(level, none, 60, exit);  // the first second
+    ASSERT_EQ(exit, 0) << "level " << level << ": " << ::testing::PrintToString(lines);
+    for (const std::string& line : lines) {
+      EXPECT_FALSE(Is(line, "enemy_fell") || Is(line, "enemy_died") || Is(line, "level_won") ||
+                   Is(line, "level_lost"))
+          << "level " << level << " without input: " << line;
+    }
+  }
+}
+
+}  // namespace
