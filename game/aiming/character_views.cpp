@@ -26,6 +26,13 @@ bool Holds(const std::vector<AimedUnit>& units, const IFearfulUnit* unit) {
   return std::any_of(units.begin(), units.end(), [&](const AimedUnit& a) { return a.unit == unit && a.ref; });
 }
 
+// The same units in the same order. Handles are compared, not addresses, so
+// a unit made where a destroyed one lay is not taken for it.
+bool SameUnits(const std::vector<AimedUnit>& current, const std::vector<AimedUnit>& last) {
+  return std::equal(current.begin(), current.end(), last.begin(), last.end(),
+                    [](const AimedUnit& a, const AimedUnit& b) { return a.ref.Handle() == b.ref.Handle(); });
+}
+
 }  // namespace
 
 // --- CharacterBaseView --------------------------------------------------------
@@ -117,6 +124,12 @@ void CharacterBaseView::SetCrosshairPosition(engine::Vec3 worldPoint, engine::Ve
 
 void CharacterBaseView::RaycastUnits(engine::Vec2 origin, engine::Vec2 goalPosition) {
   const std::vector<AimedUnit>& current = GetAllRaycastUnits(origin, goalPosition);
+  // Held still or dragged along the same line, the aim keeps its units:
+  // nobody to calm or to frighten, and nothing to look up.
+  if (SameUnits(current, _lastAimedUnits)) {
+    _lastAimedUnits.swap(_currentUnits);
+    return;
+  }
   DeactivateLastAimedUnits(current);
   for (const AimedUnit& unit : current) {
     IFearfulUnit* u = unit.Get();
@@ -133,11 +146,30 @@ const std::vector<AimedUnit>& CharacterBaseView::GetAllRaycastUnits(engine::Vec2
   for (int i = 0; i < count; ++i) {
     const engine::RaycastHit2D& hit = _hitBuffer[static_cast<std::size_t>(i)];
     if (!hit) break;
-    IFearfulUnit* unit = hit.collider->GetGameObject().GetComponent<IFearfulUnit>();
-    if (unit == nullptr) break;
-    if (!Holds(_currentUnits, unit)) _currentUnits.push_back({unit, unit});  // a unit with two colliders counts once
+    const engine::GameObject& object = hit.collider->GetGameObject();
+    AimedUnit found;
+    if (const AimedUnit* last = LastAimedOn(object, _currentUnits.size())) {
+      found = *last;
+    } else if (IFearfulUnit* unit = object.GetComponent<IFearfulUnit>()) {
+      found = {unit, unit, &object};
+    } else {
+      break;
+    }
+    if (!Holds(_currentUnits, found.unit)) _currentUnits.push_back(found);  // a unit with two colliders counts once
   }
   return _currentUnits;
+}
+
+const AimedUnit* CharacterBaseView::LastAimedOn(const engine::GameObject& object, std::size_t hint) const {
+  // An object still under aim keeps the unit and handle found for it before:
+  // looking through its components and making a handle from an interface
+  // each cost a dynamic_cast, which was most of a steady update's time.
+  const std::size_t n = _lastAimedUnits.size();
+  for (std::size_t k = 0; k < n; ++k) {
+    const AimedUnit& last = _lastAimedUnits[(hint + k) % n];
+    if (last.object == &object) return last.ref ? &last : nullptr;  // a unit gone: ask the object afresh
+  }
+  return nullptr;
 }
 
 void CharacterBaseView::DeactivateLastAimedUnits(const std::vector<AimedUnit>& currentAimedUnits) {

@@ -51,11 +51,14 @@ class AimPoint;
 class CharacterAudioFacade;
 class IFearfulUnit;
 
-// A unit under aim: the handle that says whether it still lives, and its
-// address, which the bookkeeping compares without touching the handle table.
+// A unit under aim: the handle that says whether it still lives, its
+// address, which the bookkeeping compares without touching the handle table,
+// and the object it was found on, so that the next update knows that object
+// again without looking through its components.
 struct AimedUnit {
   IFearfulUnit* unit = nullptr;
   engine::Ref<IFearfulUnit> ref;
+  const engine::GameObject* object = nullptr;
   IFearfulUnit* Get() const { return ref.Get(); }
 };
 
@@ -105,6 +108,12 @@ class CharacterBaseView : public engine::Component, public Core::IInitializable,
   std::array<engine::RaycastHit2D, _hitBufferSize> _hitBuffer{};
   std::vector<AimedUnit> _lastAimedUnits;
   std::vector<AimedUnit> _currentUnits;  // the buffer GetAllRaycastUnits fills
+
+ private:
+  // The last update's entry for `object` (a hit collider's object) when its
+  // unit still lives, else null; `hint` is where the object is likely to
+  // stand in that list (where the ray finds it now).
+  const AimedUnit* LastAimedOn(const engine::GameObject& object, std::size_t hint) const;
 };
 
 // One rest angle of an arm part.

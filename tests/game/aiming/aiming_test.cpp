@@ -113,6 +113,32 @@ TEST_F(Aiming, DestroyedUnitDropsOut) {
   EXPECT_TRUE(rig.view->LastAimedUnits().empty());
 }
 
+// An object under aim is known again by the next update, but only while its
+// unit lives: a unit replaced on the same object is frightened afresh and
+// the gone one hears nothing. Units that merely change places in the line
+// of fire hear nothing either.
+TEST_F(Aiming, UnitsKnownAgainOnlyWhileTheyLive) {
+  engine::GameObject& a = Hostage("A", {4, 1});
+  engine::GameObject& b = Hostage("B", {6, 1});
+  rig.view->StartAiming({10, 1, 0});
+  EXPECT_EQ(Take(), (Log{"A fear", "B fear"}));
+  engine::Destroy(*a.GetComponent<FearfulDouble>());
+  loop.RunFrames(1);
+  ASSERT_EQ(a.GetComponent<FearfulDouble>(), nullptr);
+  a.AddComponent<FearfulDouble>();
+  rig.view->Aiming({10, 1, 0});
+  EXPECT_EQ(Take(), (Log{"A fear"})) << "the new unit on A, once";
+  rig.view->Aiming({10, 1, 0});
+  EXPECT_EQ(Take(), Log{});
+
+  b.GetTransform().SetLocalPosition({3, 1, 0});  // B steps in front of A
+  loop.RunFrames(1);
+  rig.view->Aiming({10, 1, 0});
+  EXPECT_EQ(Take(), Log{});
+  ASSERT_EQ(rig.view->LastAimedUnits().size(), 2u);
+  EXPECT_EQ(rig.view->LastAimedUnits()[0].Get(), b.GetComponent<FearfulDouble>()) << "in ray order";
+}
+
 // A finger at the pivot points the laser along the world's right axis; a
 // finger off the laser line still puts the crosshair on it, at the finger's
 // distance from the laser's start.
