@@ -94,7 +94,7 @@ void CheckLevelTree(const engine::GameObject& level, std::string_view file, std:
   need(HasInTree<CharacterPoint>(level), "a CharacterPoint");
   if (!missing.empty()) {
     throw engine::ContentError(std::string(file), std::string(pointer),
-                               "level '" + level.Name() + "' has no " + missing +
+                               "level '" + level.Name() + "' lacks " + missing +
                                    " (every level needs the four services and a character point on active objects)");
   }
 }

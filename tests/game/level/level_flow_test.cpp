@@ -242,7 +242,7 @@ TEST(LevelContent, ConfigurationLimitsAreContentErrorsAtLoad) {
       {"empty looping holder", LevelJson("Bad"), {"levels/bad.json"}, {"plain"},
        "/objects/5/components/1/_loopingLevelsContainer", "holds no level"},
       {"no character point", LevelJson("Bad", "City", 2, {}, false), {"levels/bad.json"}, {"levels/ok.json"},
-       "/objects/5/children/0/children/0", "has no a CharacterPoint"},
+       "/objects/5/children/0/children/0", "lacks a CharacterPoint"},
       {"no obstacle service", LevelJson("Bad", "City", 2, {}, true, false), {}, {"levels/ok.json", "levels/bad.json"},
        "/objects/5/children/1/children/1", "an obstacle service"},
       {"background without image", LevelJson("Bad", "Hills"), {"levels/bad.json"}, {"levels/ok.json"},
