@@ -4,6 +4,7 @@
 #include "core/persistence/session_progress_service.h"
 #include "engine/core/log.h"
 #include "engine/data/registry.h"
+#include "engine/inject/context.h"
 #include "engine/platform/device.h"
 
 namespace Core {
@@ -45,6 +46,10 @@ void ShowRateUsOnAwake::OnCreate() {
 
 void ShowRateUsOnEnable::Describe(engine::TypeBuilder<ShowRateUsOnEnable>& t) {
   t.Field("_minLevelsCompleted", &ShowRateUsOnEnable::_minLevelsCompleted).Construct(&ShowRateUsOnEnable::Construct);
+}
+
+void ShowRateUsOnEnable::Construct(engine::Context& context) {
+  Provide(context.TryResolve<RateUsService>(), context.TryResolve<SessionProgressService>());
 }
 
 void ShowRateUsOnEnable::OnEnable() {

@@ -31,6 +31,7 @@
 #include <memory>
 
 namespace engine {
+class Context;
 class Registry;
 template <class T>
 class TypeBuilder;
@@ -84,11 +85,14 @@ class ShowRateUsOnAwake final : public engine::Component {
 // counts at least `_minLevelsCompleted` won levels (3: from the win of the
 // third level on, when a player has seen enough of the game to rate it). A
 // scene without a review service or saves (a test of the screens alone)
-// leaves it idle.
+// leaves it idle: it looks both services up in its context rather than
+// requiring them.
 class ShowRateUsOnEnable final : public engine::Component {
  public:
   static void Describe(engine::TypeBuilder<ShowRateUsOnEnable>& t);
-  void Construct(RateUsService* rateUsService, SessionProgressService* progress) {
+  // Injected: whichever of the two services the context binds.
+  void Construct(engine::Context& context);
+  void Provide(RateUsService* rateUsService, SessionProgressService* progress) {
     _rateUsService = rateUsService;
     _progress = progress;
   }

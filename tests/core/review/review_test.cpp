@@ -7,6 +7,8 @@
 #include "core/review/rate_us_service.h"
 #include "engine/core/log.h"
 #include "engine/core/loop.h"
+#include "engine/data/registry.h"
+#include "engine/inject/context.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/scene.h"
 #include "tests/core/persistence/temp_data_folder.h"
@@ -32,6 +34,7 @@ class ReviewTest : public testing::Test {
   std::vector<std::string> Warnings() const { return log.Texts(Level::Warning); }
 
   engine::log::LogCapture log;
+  engine::Registry registry;
   engine::Loop loop;
   engine::Scene& scene = loop.CreateScene("Project");
   RateUsService* service = nullptr;
@@ -132,7 +135,7 @@ TEST_F(ReviewTest, ShowRateUsOnEnableWaitsForTheThirdWin) {
   now = 60;
   engine::GameObject& winScreen = scene.CreateObject("WinScreen");
   winScreen.SetActive(false);
-  winScreen.AddComponent<Core::ShowRateUsOnEnable>().Construct(service, &progress);
+  winScreen.AddComponent<Core::ShowRateUsOnEnable>().Provide(service, &progress);
 
   int expected = 0;
   for (int won : {1, 2, 3, 4}) {
@@ -146,8 +149,12 @@ TEST_F(ReviewTest, ShowRateUsOnEnableWaitsForTheThirdWin) {
     winScreen.SetActive(false);
   }
 
-  engine::GameObject& bare = scene.CreateObject("NoServices");
-  bare.AddComponent<Core::ShowRateUsOnEnable>().Construct(nullptr, nullptr);  // a screens-only test scene
+  // A scene whose context binds neither service (a test of the screens alone).
+  engine::Context bare(registry, scene);
+  engine::GameObject& idle = scene.CreateObject("NoServices");
+  idle.SetActive(false);
+  idle.AddComponent<Core::ShowRateUsOnEnable>().Construct(bare);
+  idle.SetActive(true);
   EXPECT_EQ(service->Store().RequestCount(), expected);
 }
 
