@@ -50,10 +50,16 @@ namespace fs = std::filesystem;
 inline fs::path ShippedContent() { return TARVIX_CONTENT_DIR; }
 
 // A folder of links to the shipped content whose game scene's first level is
-// bench/content/levels/stress.json. Made once per process; left in the
-// temporary folder for the next run (it is rebuilt every time).
+// bench/content/levels/stress.json. Made once per process, removed at its exit.
 inline fs::path StressContentRoot() {
-  static const fs::path root = [] {
+  struct Folder {
+    fs::path path;
+    ~Folder() {
+      std::error_code ignored;
+      fs::remove_all(path, ignored);
+    }
+  };
+  static const Folder root{[] {
     const fs::path shipped = ShippedContent();
     const fs::path out = fs::temp_directory_path() / ("tarvix-bench-content-" + std::to_string(::getpid()));
     fs::remove_all(out);
@@ -89,8 +95,8 @@ inline fs::path StressContentRoot() {
     if (!replaced) throw std::runtime_error("the game scene has no LevelSwitcher/First holder");
     std::ofstream(out / "scenes/Tarvix.json") << scene.dump(1);
     return out;
-  }();
-  return root;
+  }()};
+  return root.path;
 }
 
 struct SessionOptions {
