@@ -7,9 +7,12 @@
 #include "core/audio/audio_components.h"
 #include "core/audio/global_audio.h"
 #include "core/coins/coins_view.h"
+#include "core/decor/decor.h"
+#include "core/review/rate_us_service.h"
 #include "core/scenes/scene_director.h"
 #include "core/scenes/scene_loader.h"
 #include "core/settings/game_settings_service.h"
+#include "core/settings_screen/settings_screen.h"
 #include "core/ui/registration.h"
 #include "engine/anim/anim_assets.h"
 #include "engine/anim/registration.h"
@@ -83,6 +86,9 @@ class EndToEnd : public ::testing::Test {
     Core::RegisterAudioComponents(r);
     Core::RegisterCoinsComponents(r);
     Core::UI::RegisterScreenComponents(r);
+    Core::RegisterSettingsScreenComponents(r);
+    Core::UI::RegisterDecorComponents(r);
+    Core::RegisterReviewComponents(r);
     Tarvix::RegisterGameUiComponents(r);
     // The game canvas carries the input surface, the bullet plaque and the UI ratio service.
     Core::UI::RegisterUiRatioComponents(r);

@@ -6,8 +6,11 @@
 #include "core/audio/audio_components.h"
 #include "core/coins/coins_service.h"
 #include "core/coins/coins_view.h"
+#include "core/decor/decor.h"
+#include "core/review/rate_us_service.h"
 #include "core/scenes/scene_director.h"
 #include "core/scenes/scene_loader.h"
+#include "core/settings_screen/settings_screen.h"
 #include "core/ui/registration.h"
 #include "engine/anim/registration.h"
 #include "engine/anim/skeleton_component.h"
@@ -59,6 +62,9 @@ class GameUiTest : public audio_fw_test::AudioFixture {
     Core::RegisterAudioComponents(registry);
     Core::RegisterCoinsComponents(registry);
     Core::UI::RegisterScreenComponents(registry);
+    Core::RegisterSettingsScreenComponents(registry);
+    Core::UI::RegisterDecorComponents(registry);
+    Core::RegisterReviewComponents(registry);
     Tarvix::RegisterGameUiComponents(registry);
     // The game canvas carries the input surface, the bullet plaque and the UI ratio service.
     Core::UI::RegisterUiRatioComponents(registry);
@@ -74,6 +80,7 @@ class GameUiTest : public audio_fw_test::AudioFixture {
 
     context = std::make_unique<engine::Context>(registry, scene);
     context->BindFromInstance(coins);
+    context->BindFromInstance(settings);  // the settings screen's switches
     context->BindFromInstance(*scene.FindObjectOfType<Core::SceneLoader>());
     context->BindFromInstance<Core::AudioService<Core::GlobalSoundType, Core::GlobalMusicType>>(*service);
     // The bullet plaque on the game canvas makes its icons through the scene's factory.
