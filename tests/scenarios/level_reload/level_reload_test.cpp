@@ -27,9 +27,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 namespace {
 
@@ -73,8 +75,15 @@ std::string Edited(const std::string& text, F edit) {
   return j.dump(1);
 }
 
+// A folder of the test's own: CTest runs each case as its own process, in parallel.
+fs::path UniqueTempFolder(const std::string& stem) {
+  std::string pattern = (fs::temp_directory_path() / (stem + "_XXXXXX")).string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temporary folder");
+  return pattern;
+}
+
 struct TemplateReload : ::testing::Test {
-  fs::path root = fs::temp_directory_path() / "tarvix_template_reload";
+  fs::path root = UniqueTempFolder("tarvix_template_reload");
   engine::Loop loop;
   engine::Registry registry;
   void SetUp() override {
@@ -136,7 +145,7 @@ TEST_F(TemplateReload, RenewTakesTheFilesNewTreeAndKeepsWhatTheNestingNodeChange
 }
 
 struct LevelReload : ::testing::Test {
-  fs::path temp = fs::temp_directory_path() / "tarvix_level_reload";
+  fs::path temp = UniqueTempFolder("tarvix_level_reload");
   fs::path content = temp / "content";
   fs::path level = content / "levels/level01.json";
   fs::path previousRoot = engine::DefaultContentRoot();
