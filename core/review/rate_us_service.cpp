@@ -24,13 +24,16 @@ void RateUsService::RequestStoreReview() {
 engine::Routine RateUsService::RequestFlowOperationRoutine() {
   engine::log::Message("req");
   const std::shared_ptr<ReviewOperation> request = _reviewManager->RequestReviewFlow();
-  co_await engine::WaitUntil([request] { return request->IsDone(); });
+  // The wait is a named local, not a temporary of the co_await: see engine/time/routine.h.
+  auto requested = engine::WaitUntil([request] { return request->IsDone(); });
+  co_await requested;
   if (request->Error() != ReviewErrorCode::NoError) {
     engine::log::Warning("review info error: {}", ToString(request->Error()));
     co_return;
   }
   const std::shared_ptr<ReviewOperation> launch = _reviewManager->LaunchReviewFlow(request->GetResult());
-  co_await engine::WaitUntil([launch] { return launch->IsDone(); });
+  auto launched = engine::WaitUntil([launch] { return launch->IsDone(); });
+  co_await launched;
   if (launch->Error() != ReviewErrorCode::NoError) {
     engine::log::Warning("review launch error: {}", ToString(launch->Error()));
   }

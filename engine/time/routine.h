@@ -24,6 +24,14 @@
 //   WaitRealtime(s) the same in real seconds
 //   WaitUntil(p)    the first frame after this one in which p() is true
 //   EndOfFrame      after this frame's render
+//
+// g++ 12 destroys a temporary made inside a co_await's operand twice (the
+// closure handed to WaitUntil, for one), so a predicate that captures an owner
+// (a shared_ptr, a string) gives its count back twice and frees what is still
+// in use. Name the wait first and await the name; captures of plain pointers
+// and of `this` are safe either way:
+//   auto done = engine::WaitUntil([op] { return op->IsDone(); });
+//   co_await done;
 
 #include <coroutine>
 #include <exception>

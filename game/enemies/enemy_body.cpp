@@ -335,13 +335,14 @@ engine::Routine GhostAnimation::ActivateWhenBodyStops() {
   // The routine runs on another component; the ghost may go with its level meanwhile.
   const engine::Ref<GhostAnimation> self = this;
   co_await engine::Wait(_initDelay);
-  co_await engine::WaitUntil([self] {
+  auto stopped = engine::WaitUntil([self] {
     if (!self) return true;
     const engine::Rigidbody2D* body = self->_mainBoneBody.Get();
     if (body == nullptr) return true;  // no body left to wait for
     const engine::Vec2 v = body->LinearVelocity();
     return std::hypot(v.x, v.y) < self->_bodyVelocityTolerance;
   });
+  co_await stopped;  // a named wait, not a temporary of the co_await: see engine/time/routine.h
   if (!self) co_return;
   engine::GameObject& ghost = GetGameObject();
   ghost.SetActive(true);
