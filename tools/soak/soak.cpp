@@ -3,6 +3,7 @@
 #include "app/application.h"
 #include "core/persistence/records.h"
 #include "core/persistence/session_progress_service.h"
+#include "core/settings_screen/settings_screen.h"
 #include "engine/audio/audio_device.h"
 #include "engine/audio/audio_system.h"
 #include "engine/core/log.h"
@@ -61,6 +62,19 @@ engine::Button* EndScreenButton(const engine::Scene& scene, bool won) {
   scene.FindObjectsOfType(buttons, false);
   for (engine::Button* b : buttons) {
     if (b->GetGameObject().Name() == wanted && b->GetGameObject().ActiveInHierarchy()) return b;
+  }
+  return nullptr;
+}
+
+// The close button of a settings screen that a random press on a gear opened, or null.
+engine::Button* OpenSettingsCloseButton(const engine::Scene& scene) {
+  std::vector<Core::SettingsScreen*> screens;
+  scene.FindObjectsOfType(screens, false);
+  for (Core::SettingsScreen* screen : screens) {
+    if (!screen->GetGameObject().ActiveInHierarchy()) continue;
+    for (engine::Button* b : screen->GetGameObject().GetComponentsInChildren<engine::Button>(false)) {
+      if (b->GetGameObject().Name() == "CloseButton") return b;
+    }
   }
   return nullptr;
 }
@@ -247,6 +261,11 @@ SoakReport RunSoak(const SoakOptions& options, std::ostream& progress) {
         }
       } else if (phase == Phase::Gap && gapLeft > 0) {
         --gapLeft;
+      } else if (engine::Button* close = OpenSettingsCloseButton(*application.CurrentScene())) {
+        // A press on the gear opened the settings over the game: close them as a player would,
+        // once a second while they are still closing.
+        if (report.frames % 60 == 0) Click(close->GetGameObject().GetComponent<engine::RectTransform>()->ScreenRect().Center());
+        phase = Phase::Idle;
       } else if (seenResult) {
         // The end screen: once it shows and has opened, the next level of
         // the set goes to the counter and the screen's own button is pressed,
