@@ -78,6 +78,13 @@ void Tutorial::Deactivate() { GetGameObject().SetActive(false); }
 bool Tutorial::IsShown() const { return GetGameObject().ActiveInHierarchy(); }
 
 void Tutorial::TryPlayTutorial(std::int32_t levelNumber) {
+  // A tutorial the player never closed goes with its level: left on, it would
+  // lie over the next level (and over its tutorial, two hands at once).
+  if (TutorialPlayer* previous = _currentPlayer.Get(); previous != nullptr && IsShown()) {
+    previous->Deactivate();
+    Deactivate();
+  }
+  _currentPlayer = nullptr;
   const auto found = _tutorialPlayers.find(levelNumber);
   if (found == _tutorialPlayers.end() || levelNumber > kLastTutorialLevel) return;
   TutorialPlayer* player = found->second.Get();

@@ -184,6 +184,21 @@ TEST_F(TutorialTest, OnlyLevelsOneToSixPlayAndEachStartShowsItsTutorialAgain) {
   EXPECT_EQ(shown, (std::vector<int>{1, 3, 1}));
 }
 
+// A tutorial the player leaves open goes when the next level starts: the next
+// level's own tutorial shows alone, and a level without one shows none.
+TEST_F(TutorialTest, ATutorialLeftOpenGoesWithItsLevel) {
+  Core::UI::Tutorial& tutorial = MakeTutorial({1, 2});
+  tutorial.TryPlayTutorial(1);
+  tutorial.TryPlayTutorial(2);
+  EXPECT_TRUE(Playing(2));
+  EXPECT_FALSE(players[1]->GetGameObject().ActiveSelf());
+  tutorial.TryPlayTutorial(3);
+  EXPECT_FALSE(tutorial.IsShown());
+  EXPECT_FALSE(players[2]->GetGameObject().ActiveSelf());
+  tutorial.TryPlayTutorial(2);  // and a restart shows it again
+  EXPECT_TRUE(Playing(2));
+}
+
 TEST_F(TutorialTest, AnUnknownAnimationIsReportedAndTheOverlayStillCloses) {
   Core::UI::Tutorial& tutorial = MakeTutorial({2});
   players[2]->SetAnimation(players[2]->Graphic(), "cartwheel");
