@@ -505,7 +505,11 @@ void Animator::WritePose() {
       out.emplace_back(bindings_[first + i].channel, clip.curves[i].Evaluate(t));
   };
 
-  std::vector<std::pair<int, float>> now, fading;
+  // The scratch lists are borrowed from members and handed back at the end, so
+  // a steady pose allocates nothing; a write that re-enters the pose (a
+  // channel enabling an object whose code drives this animator) finds them
+  // empty and uses its own.
+  std::vector<std::pair<int, float>> now = std::move(poseNow_), fading = std::move(poseFading_);
   for (std::size_t l = 0; l < layers_.size(); ++l) {
     const LayerRuntime& rt = layers_[l];
     if (rt.current < 0) continue;
@@ -532,6 +536,10 @@ void Animator::WritePose() {
     for (const auto& [channel, value] : fading)
       if (find(now, channel) == now.end()) WriteChannel(channel, value, layerWeight);
   }
+  now.clear();
+  fading.clear();
+  poseNow_ = std::move(now);
+  poseFading_ = std::move(fading);
 }
 
 void Animator::WriteChannel(int index, float value, float weight) {

@@ -185,6 +185,7 @@ class Animator : public Component {
   std::vector<Binding> bindings_;  // one per clip curve, in clip order
   std::vector<Channel> channels_;  // one per animated (object, property)
   std::vector<std::size_t> clipFirstBinding_;
+  std::vector<std::pair<int, float>> poseNow_, poseFading_;  // WritePose's scratch, kept for its capacity
   bool entered_ = false;
   float lastSpeed_ = 1;
 };

@@ -144,15 +144,21 @@ void SkeletonComponent::RefreshPose() {
   if (rootMotion_ != nullptr) rootMotion_->Apply(*this);
 
   // Override bones in bone order, so that each sees its parent's final matrix.
-  std::vector<SkeletonUtilityBone*> overrides;
+  // Borrowed from a member for its capacity; handed back below.
+  std::vector<SkeletonUtilityBone*> overrides = std::move(overrideScratch_);
+  overrides.clear();
   for (auto* u : utilityBones_)
     if (u->mode == SkeletonUtilityBone::Mode::Override && u->bone_ >= 0) overrides.push_back(u);
   if (!overrides.empty()) {
-    std::stable_sort(overrides.begin(), overrides.end(),
-                     [](const auto* a, const auto* b) { return a->bone_ < b->bone_; });
+    // A stable insertion sort by bone: std::stable_sort would take a heap buffer every frame.
+    auto byBone = [](const auto* a, const auto* b) { return a->bone_ < b->bone_; };
+    for (auto it = overrides.begin(); it != overrides.end(); ++it)
+      std::rotate(std::upper_bound(overrides.begin(), it, *it, byBone), it, it + 1);
     skeleton_->UpdateBoneMatrices();  // matrices of the animated pose, before IK
     for (auto* u : overrides) u->ApplyOverride(*this);
   }
+  overrides.clear();
+  overrideScratch_ = std::move(overrides);
   skeleton_->UpdateWorldTransform();
   for (auto* u : utilityBones_)
     if (u->mode == SkeletonUtilityBone::Mode::Follow && u->bone_ >= 0) u->ApplyFollow(*this);
@@ -162,7 +168,7 @@ void SkeletonComponent::RefreshPose() {
 void SkeletonComponent::BuildMesh() {
   mesh_.Clear();
   const SkeletonData& data = skeleton_->Data();
-  std::vector<Vec2> outline;
+  std::vector<Vec2>& outline = outline_;  // a member: its capacity outlives the frame
   auto emit = [&](const Affine2D& m, Color color) {
     if (outline.size() < 3) return;
     const auto base = static_cast<std::uint32_t>(mesh_.vertices.size());

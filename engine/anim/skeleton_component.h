@@ -83,6 +83,8 @@ class SkeletonComponent : public Component, public MeshSource {
   std::unique_ptr<AnimationState> state_;
   Mesh mesh_;
   std::vector<SkeletonUtilityBone*> utilityBones_;
+  std::vector<SkeletonUtilityBone*> overrideScratch_;  // RefreshPose's list, kept for its capacity
+  std::vector<Vec2> outline_;                          // BuildMesh's shape outline, kept for its capacity
   SkeletonRootMotion* rootMotion_ = nullptr;
 };
 
