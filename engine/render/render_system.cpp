@@ -88,11 +88,15 @@ std::vector<RendererComponent*> RenderSystem::DrawOrder() const {
 
 void RenderSystem::Animate() {
   const float delta = Time::DeltaTime();
-  // A renderer's Advance may not add or remove renderers, but copy to be safe.
-  const std::vector<RendererComponent*> live = renderers_;
+  // A renderer's Advance may not add or remove renderers, but copy to be safe
+  // (into a borrowed member, whose capacity makes the copy free of allocations).
+  std::vector<RendererComponent*> live = std::move(animateScratch_);
+  live.assign(renderers_.begin(), renderers_.end());
   for (RendererComponent* r : live) {
     if (r->system_ == this) CallHook(*r, "Advance", [&] { r->Advance(delta); });
   }
+  live.clear();
+  animateScratch_ = std::move(live);
 }
 
 void RenderSystem::Render() {

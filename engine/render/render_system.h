@@ -99,6 +99,7 @@ class RenderSystem final : public LoopSystem {
 
   std::unique_ptr<Renderer> backend_;
   std::vector<RendererComponent*> renderers_;
+  std::vector<RendererComponent*> animateScratch_;  // Animate's copy of renderers_, kept for its capacity
   std::vector<Camera*> cameras_;
   struct OverlayEntry {
     OverlayId id;

@@ -23,17 +23,25 @@ bool IsHandler(const Component& c) {
 }
 
 // Calls `call` on every live component of the object that implements H. The
-// component list is copied first: a handler may add components.
+// component list is copied first: a handler may add components. The copy
+// lives on the stack for the usual few handlers (a drag reaches this every
+// frame) and spills into a vector past that.
 template <class H, class F>
 void SendTo(GameObject& object, const char* hook, F call) {
-  std::vector<Component*> targets;
+  constexpr std::size_t kInline = 8;
+  Component* inlineTargets[kInline];
+  std::size_t inlineCount = 0;
+  std::vector<Component*> moreTargets;
   for (const auto& c : object.Components()) {
-    if (dynamic_cast<H*>(c.get()) != nullptr) targets.push_back(c.get());
+    if (dynamic_cast<H*>(c.get()) == nullptr) continue;
+    if (inlineCount < kInline) inlineTargets[inlineCount++] = c.get();
+    else moreTargets.push_back(c.get());
   }
-  for (Component* c : targets) {
-    if (!c->IsActiveAndEnabled()) continue;
-    CallHook(*c, hook, [&] { call(*dynamic_cast<H*>(c)); });
-  }
+  auto send = [&](Component* c) {
+    if (c->IsActiveAndEnabled()) CallHook(*c, hook, [&] { call(*dynamic_cast<H*>(c)); });
+  };
+  for (std::size_t i = 0; i < inlineCount; ++i) send(inlineTargets[i]);
+  for (Component* c : moreTargets) send(c);
 }
 
 // The top-most graphic of a subtree that catches the point: children before
@@ -68,23 +76,41 @@ Vec2 EventSystem::ScreenSize() {
 
 std::vector<Canvas*> EventSystem::RootCanvases() const {
   std::vector<Canvas*> out;
+  RootCanvases(out);
+  return out;
+}
+
+void EventSystem::RootCanvases(std::vector<Canvas*>& out) const {
+  out.clear();
   for (const Ref<Canvas>& ref : canvases_) {
     Canvas* c = ref.Get();
     if (c != nullptr && c->IsActiveAndEnabled() && c->IsRoot()) out.push_back(c);
   }
-  std::stable_sort(out.begin(), out.end(), [](const Canvas* a, const Canvas* b) {
+  // A stable insertion sort: std::stable_sort takes a heap buffer on every
+  // call, and this runs several times a frame on a handful of canvases.
+  auto before = [](const Canvas* a, const Canvas* b) {
     if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
     return a->EnableSerial() < b->EnableSerial();
-  });
-  return out;
+  };
+  for (auto it = out.begin(); it != out.end(); ++it) std::rotate(std::upper_bound(out.begin(), it, *it, before), it, it + 1);
+}
+
+EventSystem::ScratchCanvases::ScratchCanvases(const EventSystem& owner) : home_(owner.canvasScratch_), list(std::move(home_)) {
+  owner.RootCanvases(list);
+}
+EventSystem::ScratchCanvases::~ScratchCanvases() {
+  list.clear();
+  home_ = std::move(list);
 }
 
 void EventSystem::LayoutAll() {
-  for (Canvas* c : RootCanvases()) c->Layout();
+  const ScratchCanvases roots(*this);
+  for (Canvas* c : roots.list) c->Layout();
 }
 
 Graphic* EventSystem::RaycastAt(Vec2 screen) {
-  const std::vector<Canvas*> canvases = RootCanvases();
+  const ScratchCanvases roots(*this);
+  const std::vector<Canvas*>& canvases = roots.list;
   for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
     if (Graphic* hit = HitIn((*it)->GetGameObject(), ui_detail::RootFrame(**it), (*it)->ScreenToCanvas(screen))) {
       return hit;
@@ -118,7 +144,9 @@ void EventSystem::PointerEvents() {
   // Every frame, so that the Transforms of UI objects say where they are
   // drawn before any update reads or tweens them.
   LayoutAll();
-  std::vector<Queued> events;
+  // Borrowed from a member for its capacity and handed back at the end.
+  std::vector<Queued> events = std::move(eventScratch_);
+  events.clear();
   // The platform's list is renewed only by its system's BeginFrame: without
   // that system it would hold an old frame's events.
   const Loop* loop = Loop::Current();
@@ -133,6 +161,8 @@ void EventSystem::PointerEvents() {
   events.insert(events.end(), queue_.begin(), queue_.end());
   queue_.clear();
   for (const Queued& e : events) Deliver(e);
+  events.clear();
+  eventScratch_ = std::move(events);
 }
 
 void EventSystem::Deliver(const Queued& event) {
@@ -210,7 +240,8 @@ void DrawTree(GameObject& object, const ui_detail::NodeFrame& frame, Renderer& r
 }  // namespace
 
 void EventSystem::Draw(Renderer& renderer, DrawLayers layers) {
-  for (Canvas* canvas : RootCanvases()) {
+  const ScratchCanvases roots(*this);
+  for (Canvas* canvas : roots.list) {
     const bool backdrop = canvas->sortingOrder < 0;
     if ((layers == DrawLayers::Backdrops && !backdrop) || (layers == DrawLayers::Front && backdrop)) continue;
     canvas->Layout();

@@ -96,6 +96,8 @@ class EventSystem final : public LoopSystem {
 
   // Root canvases in drawing order (lowest first).
   std::vector<Canvas*> RootCanvases() const;
+  // The same into `out` (cleared first), which keeps its capacity between calls.
+  void RootCanvases(std::vector<Canvas*>& out) const;
   // Lays out every root canvas (routing and drawing do so themselves).
   void LayoutAll();
 
@@ -128,6 +130,20 @@ class EventSystem final : public LoopSystem {
   static bool Takes(GameObject* element);
 
   std::vector<Ref<Canvas>> canvases_;
+  // The root canvases of one routing, layout or draw pass, borrowed from
+  // canvasScratch_ for its capacity and handed back at the end; a pass that
+  // starts inside another (a hook that draws) finds the scratch empty and
+  // builds its own list.
+  struct ScratchCanvases {
+    explicit ScratchCanvases(const EventSystem& owner);
+    ~ScratchCanvases();
+    ScratchCanvases(const ScratchCanvases&) = delete;
+    ScratchCanvases& operator=(const ScratchCanvases&) = delete;
+    std::vector<Canvas*>& home_;
+    std::vector<Canvas*> list;
+  };
+  mutable std::vector<Canvas*> canvasScratch_;
+  std::vector<Queued> eventScratch_;  // PointerEvents' list of the frame, kept for its capacity
   std::vector<Queued> queue_;
   Ref<GameObject> pressed_;
   Vec2 pressPosition_{0, 0};
