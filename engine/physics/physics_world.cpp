@@ -6,6 +6,7 @@
 #include "engine/time/time.h"
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <unordered_map>
 
@@ -60,7 +61,7 @@ b2BodyType ToB2(RigidbodyType2D type) {
 bool InMask(unsigned mask, int layer) { return ((mask >> (static_cast<unsigned>(layer) & 31u)) & 1u) != 0; }
 
 std::pair<const void*, const void*> PairKey(const Collider2D* a, const Collider2D* b) {
-  return a < b ? std::pair<const void*, const void*>(a, b) : std::pair<const void*, const void*>(b, a);
+  return std::less<const void*>()(a, b) ? std::pair<const void*, const void*>(a, b) : std::pair<const void*, const void*>(b, a);
 }
 
 Color FromB2(const b2Color& c) { return {c.r, c.g, c.b, c.a}; }
@@ -762,7 +763,13 @@ void WorldImpl::BeginContact(b2Contact* contact) {
   Collider2D* a = ColliderOf(fa);
   Collider2D* b = ColliderOf(fb);
   if (a == b) return;
-  if (++touching_[PairKey(a, b)] != 1) return;  // another shape of the pair touches already
+  const PairKeyType key = PairKey(a, b);
+  auto it = FindTouching(key);
+  if (it != touching_.end() && it->key == key) {
+    ++it->count;
+    return;  // another shape of the pair touches already
+  }
+  touching_.insert(it, TouchingPair{key, 1});
 
   BegunContact e;
   e.colliderA = a->Handle();
@@ -785,8 +792,17 @@ void WorldImpl::BeginContact(b2Contact* contact) {
 void WorldImpl::EndContact(b2Contact* contact) {
   Collider2D* a = ColliderOf(contact->GetFixtureA());
   Collider2D* b = ColliderOf(contact->GetFixtureB());
-  auto it = touching_.find(PairKey(a, b));
-  if (it != touching_.end() && --it->second <= 0) touching_.erase(it);
+  const PairKeyType key = PairKey(a, b);
+  auto it = FindTouching(key);
+  if (it != touching_.end() && it->key == key && --it->count <= 0) touching_.erase(it);
+}
+
+std::vector<WorldImpl::TouchingPair>::iterator WorldImpl::FindTouching(const PairKeyType& key) {
+  // Pointers of unrelated objects are ordered through std::less, which is total.
+  const std::less<const void*> less;
+  return std::lower_bound(touching_.begin(), touching_.end(), key, [&](const TouchingPair& p, const PairKeyType& k) {
+    return less(p.key.first, k.first) || (p.key.first == k.first && less(p.key.second, k.second));
+  });
 }
 
 bool WorldImpl::Filtered(const Collider2D& own, const Collider2D& other) const {

@@ -11,7 +11,6 @@
 #include <box2d/b2_distance.h>
 #include <box2d/box2d.h>
 
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -107,12 +106,15 @@ class WorldImpl final : public b2ContactFilter, public b2ContactListener {
   std::vector<BegunContact> delivering_;
   // Collider pairs that touch now, by how many of their shapes touch: a
   // collider made of several shapes begins a collision once, not per shape.
-  struct PairHash {
-    std::size_t operator()(const std::pair<const void*, const void*>& p) const {
-      return std::hash<const void*>()(p.first) * 31u ^ std::hash<const void*>()(p.second);
-    }
+  // Sorted by key and kept in a vector, whose capacity outlives each pair (a
+  // hash map would allocate a node at every new touch, bounce after bounce).
+  using PairKeyType = std::pair<const void*, const void*>;
+  struct TouchingPair {
+    PairKeyType key;
+    int count = 0;
   };
-  std::unordered_map<std::pair<const void*, const void*>, int, PairHash> touching_;
+  std::vector<TouchingPair> touching_;
+  std::vector<TouchingPair>::iterator FindTouching(const PairKeyType& key);
   // SyncIn's shortcut: the transform change count it last walked at, and
   // whether that walk drove the kinematic bodies too; a registration or a
   // shape change since then forces the next walk (Unsynced).
