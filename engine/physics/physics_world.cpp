@@ -163,6 +163,11 @@ WorldImpl::WorldImpl(const PhysicsSettings& settings) : settings_(settings), wor
   world_.SetContactFilter(this);
   world_.SetContactListener(this);
   world_.SetAllowSleeping(settings.allowSleeping);
+  // Room for a level's usual contacts up front, so the first bounces of a
+  // level do not grow the lists mid-play.
+  begun_.reserve(32);
+  delivering_.reserve(32);
+  touching_.reserve(128);
   LiveWorlds().push_back(this);
 }
 
