@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -206,6 +207,32 @@ TEST_F(Routing, TheMouseOfThePlatformIsThePointerAndEachEventIsRoutedOnce) {
   ui.loop.RunFrames(2);
   EXPECT_EQ(trace, (Trace{"A:down@450,450", "A:drag@480,480", "A:up@480,480", "A:click@480,480"}));
   engine::platform::Input::Reset();
+}
+
+TEST_F(Routing, RootCanvasesGoBySortingOrderThenByWhenTheyWereEnabled) {
+  // The fixture's own canvas (order 0) came first; ties keep enabling order.
+  const int orders[] = {3, 1, 3, -2, 1, 0};
+  std::vector<engine::Canvas*> made;
+  for (int i = 0; i < 6; ++i) {
+    auto& o = ui.scene.CreateObject("C" + std::to_string(i));
+    made.push_back(&o.AddComponent<engine::Canvas>());
+    made.back()->sortingOrder = orders[i];
+  }
+  const std::vector<engine::Canvas*> expected{made[3], &ui.canvas, made[5], made[1], made[4], made[0], made[2]};
+  EXPECT_EQ(ui.events.RootCanvases(), expected);
+  // Switched off and on again, a canvas goes last among its equals.
+  made[1]->GetGameObject().SetActive(false);
+  made[1]->GetGameObject().SetActive(true);
+  std::vector<engine::Canvas*> into{made[0]};  // the caller's list is emptied first
+  ui.events.RootCanvases(into);
+  EXPECT_EQ(into, (std::vector<engine::Canvas*>{made[3], &ui.canvas, made[5], made[4], made[1], made[0], made[2]}));
+}
+
+TEST_F(Routing, EveryHandlerOnAnElementHearsThePressHoweverMany) {
+  for (int i = 0; i < 10; ++i) b.AddComponent<Recorder>(&trace);  // past the handlers kept on the stack
+  const Trace got = Tap({650, 650});
+  EXPECT_EQ(std::count(got.begin(), got.end(), "B:down@650,650"), 11);
+  EXPECT_EQ(std::count(got.begin(), got.end(), "B:click@650,650"), 11);
 }
 
 }  // namespace
