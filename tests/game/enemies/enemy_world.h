@@ -27,6 +27,7 @@
 #include "game/enemies/enemies.h"
 #include "game/enemies/registration.h"
 #include "game/level/game_signals.h"
+#include "tests/game/level/level_world.h"
 #include "game/level/level_collaborators.h"
 #include "game/level/level_service.h"
 #include "game/level/level_switcher.h"
@@ -129,51 +130,19 @@ inline std::string LevelJson(const std::vector<EnemyPointSpec>& points, float ch
   return s + "]}";
 }
 
-class EnemyWorld : public ::testing::Test {
+class EnemyWorld : public tarvix_test::LevelWorld<Tarvix::EnemiesService> {
  protected:
   void SetUp() override {
     const engine::ProjectLoadResult project = engine::LoadProjectPhysics(TARVIX_CONTENT_DIR "/project.json");
     ASSERT_TRUE(project) << project.error;
     engine::Time::SetTimeScale(1);
     RegisterForEnemyTests(registry);
-    loop = std::make_unique<engine::Loop>();
-    scene = &loop->CreateScene("Game");
-    auto& services = scene->CreateObject("Services");
-    factory = &services.AddComponent<Core::GameFactory>();
-    context = std::make_unique<engine::Context>(registry, *scene);
-    context->Bind<Core::GameFactory>().FromInstance(*factory);
-    // Enemies with a sound facade ask for the game's audio service; nothing here plays.
-    // It lives in a scene of its own, so that the container does not inject it.
-    audio = &loop->CreateScene("Audio").CreateObject("Audio").AddComponent<Tarvix::TarvixAudioService>();
-    context->Bind<Core::AudioService<Tarvix::TarvixSoundType, Tarvix::TarvixMusicType>>().FromInstance(*audio);
-    context->Compose();
-    library = std::make_unique<engine::TemplateLibrary>(registry, *loop, TARVIX_CONTENT_DIR);
-    switcher = &scene->CreateObject("Switcher").AddComponent<Tarvix::LevelSwitcher>();
+    ComposeWorld(false);
     Tarvix::GameSignals& s = switcher->Signals();
     s.EnemyDiedOf.Add([this](std::int32_t alive, std::string cause) {
       events.push_back("died " + std::to_string(alive) + " " + cause);
     });
     s.EnemyFell.Add([this] { events.push_back("fell"); });
-    s.LevelWon.Add([this] { events.push_back("won"); });
-  }
-  void TearDown() override {
-    engine::Time::SetTimeScale(1);
-    library.reset();
-    context.reset();
-    loop.reset();
-  }
-
-  // Builds and starts a level: services initialised, character created, enemies spawned.
-  Tarvix::LevelService& StartLevel(const std::string& json) {
-    engine::GameObject& templ = library->LoadText("levels/test_level_" + std::to_string(++levels_) + ".json", json);
-    engine::GameObject& copy = context->Instantiate(templ);
-    copy.SetActive(true);
-    level = copy.GetComponent<Tarvix::LevelService>();
-    level->Construct(switcher, nullptr);
-    level->Initialize();
-    level->StartBulletMiniGame();
-    service = copy.GetComponentInChildren<Tarvix::EnemiesService>();
-    return *level;
   }
 
   std::vector<Tarvix::RagdollEnemy*> Spawned() const {
@@ -198,21 +167,6 @@ class EnemyWorld : public ::testing::Test {
     }
     return true;
   }
-
-  engine::Registry registry;
-  std::unique_ptr<engine::Loop> loop;
-  engine::Scene* scene = nullptr;
-  Core::GameFactory* factory = nullptr;
-  Tarvix::TarvixAudioService* audio = nullptr;
-  std::unique_ptr<engine::Context> context;
-  std::unique_ptr<engine::TemplateLibrary> library;
-  Tarvix::LevelSwitcher* switcher = nullptr;
-  Tarvix::LevelService* level = nullptr;
-  Tarvix::EnemiesService* service = nullptr;
-  std::vector<std::string> events;
-
- private:
-  int levels_ = 0;
 };
 
 }  // namespace enemies_test

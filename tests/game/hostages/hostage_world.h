@@ -38,6 +38,7 @@
 #include "game/hostages/hostage_service.h"
 #include "game/hostages/registration.h"
 #include "game/level/game_signals.h"
+#include "tests/game/level/level_world.h"
 #include "game/level/level_collaborators.h"
 #include "game/level/level_service.h"
 #include "game/level/level_switcher.h"
@@ -123,7 +124,7 @@ inline std::string LevelJson(const std::vector<PointSpec>& hostages, const std::
   return s + "]}";
 }
 
-class HostageWorld : public ::testing::Test {
+class HostageWorld : public tarvix_test::LevelWorld<Tarvix::HostageService> {
  protected:
   void SetUp() override {
     const engine::ProjectLoadResult project = engine::LoadProjectPhysics(TARVIX_CONTENT_DIR "/project.json");
@@ -132,43 +133,15 @@ class HostageWorld : public ::testing::Test {
     engine::Time::SetTimeScale(1);
     engine::random::Seed(5);
     RegisterForHostageTests(registry);
-    loop = std::make_unique<engine::Loop>();
-    scene = &loop->CreateScene("Game");
-    loop->SetActiveScene(*scene);
-    auto& services = scene->CreateObject("Services");
-    factory = &services.AddComponent<Core::GameFactory>();
-    context = std::make_unique<engine::Context>(registry, *scene);
-    context->Bind<Core::GameFactory>().FromInstance(*factory);
-    // Enemies with a sound facade ask for the game's audio service; nothing here plays.
-    audio = &loop->CreateScene("Audio").CreateObject("Audio").AddComponent<Tarvix::TarvixAudioService>();
-    context->Bind<Core::AudioService<Tarvix::TarvixSoundType, Tarvix::TarvixMusicType>>().FromInstance(*audio);
-    context->Compose();
-    library = std::make_unique<engine::TemplateLibrary>(registry, *loop, TARVIX_CONTENT_DIR);
-    switcher = &scene->CreateObject("Switcher").AddComponent<Tarvix::LevelSwitcher>();
+    ComposeWorld(true);
     Tarvix::GameSignals& s = switcher->Signals();
     s.HostageStruck.Add([this](std::string cause) { events.push_back("struck " + cause); });
     s.MonsterShown.Add([this] { events.push_back("monster"); });
     s.LevelLost.Add([this] { events.push_back("lost"); });
-    s.LevelWon.Add([this] { events.push_back("won"); });
   }
   void TearDown() override {
-    engine::Time::SetTimeScale(1);
-    library.reset();
-    context.reset();
-    loop.reset();
+    LevelWorld::TearDown();
     engine::CollisionMatrix::Reset();
-  }
-
-  Tarvix::LevelService& StartLevel(const std::string& json) {
-    engine::GameObject& templ = library->LoadText("levels/hostage_level_" + std::to_string(++levels_) + ".json", json);
-    engine::GameObject& copy = context->Instantiate(templ);
-    copy.SetActive(true);
-    level = copy.GetComponent<Tarvix::LevelService>();
-    level->Construct(switcher, nullptr);
-    level->Initialize();
-    level->StartBulletMiniGame();
-    service = copy.GetComponentInChildren<Tarvix::HostageService>();
-    return *level;
   }
 
   Tarvix::HostageFacade& Hostage(std::size_t i) const { return *service->Hostages().at(i).Get(); }
@@ -208,21 +181,6 @@ class HostageWorld : public ::testing::Test {
   }
 
   static int Layer(const char* name) { return engine::Layers::NameToLayer(name); }
-
-  engine::Registry registry;
-  std::unique_ptr<engine::Loop> loop;
-  engine::Scene* scene = nullptr;
-  Core::GameFactory* factory = nullptr;
-  Tarvix::TarvixAudioService* audio = nullptr;
-  std::unique_ptr<engine::Context> context;
-  std::unique_ptr<engine::TemplateLibrary> library;
-  Tarvix::LevelSwitcher* switcher = nullptr;
-  Tarvix::LevelService* level = nullptr;
-  Tarvix::HostageService* service = nullptr;
-  std::vector<std::string> events;
-
- private:
-  int levels_ = 0;
 };
 
 }  // namespace hostages_test
