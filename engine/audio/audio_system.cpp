@@ -35,6 +35,10 @@ AudioSystem::AudioSystem() : AudioSystem(std::make_unique<NullAudioDevice>()) {}
 AudioSystem::AudioSystem(std::unique_ptr<AudioDevice> device, int voices)
     : mixer_(voices), clips_(DefaultContentRoot()), slots_(static_cast<std::size_t>(mixer_.VoiceCount())) {
   freeVoices_.reserve(slots_.size());
+  // A clip leaves its voice only once the mixer has passed the command that
+  // replaced it; room for two waiting per voice keeps a busy frame's sounds
+  // from growing the list mid-play.
+  retired_.reserve(2 * slots_.size());
   for (int v = mixer_.VoiceCount(); v-- > 0;) freeVoices_.push_back(v);
   Open(std::move(device));
 }

@@ -81,6 +81,9 @@ struct TypeInfo;
 
 // A readable C++ type name ("Tarvix::Bullet") for error messages.
 std::string DemangledName(const std::type_info& type);
+// Whether a class lives in namespace engine or one nested in it. Reads the
+// mangled name and allocates nothing, so hot paths may ask.
+bool InEngineNamespace(const std::type_info& type);
 std::string DemangledName(std::type_index type);
 
 // Names and numbers of one enumeration. Members keep their registration order.

@@ -13,10 +13,7 @@
 #include <glm/geometric.hpp>
 
 #include <algorithm>
-#include <string_view>
-#include <typeindex>
 #include <typeinfo>
-#include <unordered_map>
 
 namespace Tarvix {
 namespace {
@@ -129,13 +126,8 @@ bool Bullet::IsPlainObject(const engine::GameObject& object) {
   for (const auto& c : object.Components()) {
     // Engine components (transform aside, it is no component) are the
     // scenery's: colliders, bodies, renderers. Anything else is scripted.
-    // The answer per type is kept: demangling builds a string, and a bullet
-    // asks on every bounce.
     const engine::Component& component = *c;
-    thread_local std::unordered_map<std::type_index, bool> engineTypes;
-    auto [it, fresh] = engineTypes.try_emplace(std::type_index(typeid(component)), false);
-    if (fresh) it->second = std::string_view(engine::DemangledName(typeid(component))).starts_with("engine::");
-    if (!it->second) return false;
+    if (!engine::InEngineNamespace(typeid(component))) return false;
   }
   return true;
 }

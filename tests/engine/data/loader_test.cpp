@@ -6,11 +6,19 @@
 #include "engine/data/registry.h"
 #include "engine/inject/installer.h"
 #include "engine/scene/scene.h"
+#include "engine/scene/transform.h"
 #include "tests/engine/data/test_components.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+
+namespace engine::probe {
+struct Nested {};
+}  // namespace engine::probe
+namespace enginex {
+struct Near {};
+}  // namespace enginex
 
 namespace {
 
@@ -239,6 +247,15 @@ TEST_F(LoaderTest, FilePathsMustStayInsideTheContentFolder) {
     EXPECT_THROW(library.Load(path), engine::ContentError);
   }
   EXPECT_EQ(&library.Load("prefabs/./target.json"), &library.Load("prefabs/target.json"));
+}
+
+// The bullet tells scenery from scripted objects by this on every bounce.
+TEST(TypeNames, InEngineNamespaceReadsTheClassNamespaceOnly) {
+  EXPECT_TRUE(engine::InEngineNamespace(typeid(engine::Transform)));
+  EXPECT_TRUE(engine::InEngineNamespace(typeid(engine::probe::Nested)));
+  EXPECT_FALSE(engine::InEngineNamespace(typeid(enginex::Near)));
+  EXPECT_FALSE(engine::InEngineNamespace(typeid(testdata::Target)));
+  EXPECT_FALSE(engine::InEngineNamespace(typeid(int)));
 }
 
 }  // namespace
