@@ -4,12 +4,9 @@
 #include "engine/data/loader.h"
 #include "engine/scene/game_object.h"
 
+#include <utility>
+
 namespace engine {
-namespace {
-
-std::uint64_t Key(ObjectHandle h) { return (static_cast<std::uint64_t>(h.slot) << 32) | h.generation; }
-
-}  // namespace
 
 Context::Context(const Registry& registry, Scene& scene, Context* parent)
     : registry_(&registry), scene_(&scene), parent_(parent) {}
@@ -85,7 +82,11 @@ void Context::AddInstaller(std::unique_ptr<Installer> installer) {
 
 void Context::AddStartupInitializable(std::function<void()> call) { initializables_.push_back(std::move(call)); }
 
-bool Context::InjectedAlready(const Component& c) { return !injected_.insert(Key(c.Handle())).second; }
+bool Context::InjectedAlready(Component& c) {
+  // Kept on the component, not in a set here: a set of every component ever
+  // injected would grow with each level played.
+  return std::exchange(c.injected_, true);
+}
 
 void Context::Inject(GameObject& root) {
   // Index loops: a Construct may add objects or components.

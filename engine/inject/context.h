@@ -42,7 +42,6 @@
 #include <string>
 #include <typeindex>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace engine {
@@ -193,7 +192,7 @@ class Context final : public Injector {
   // A dormant copy, activated now when composed, else in step 4.
   GameObject& CopyForBinding(const GameObject& original, const Component* wanted, Component** wantedCopy,
                              GameObject* parent);
-  bool InjectedAlready(const Component& c);
+  bool InjectedAlready(Component& c);
 
   const Registry* registry_;
   Scene* scene_;
@@ -204,7 +203,6 @@ class Context final : public Injector {
   std::vector<std::unique_ptr<Installer>> ownedInstallers_;
   std::vector<std::function<void()>> initializables_;
   std::vector<std::pair<Ref<GameObject>, bool>> dormantCopies_;
-  std::unordered_set<std::uint64_t> injected_;
   bool composing_ = false;
   bool composed_ = false;
 };

@@ -82,6 +82,7 @@ class Component : public Object {
   virtual void OnParentChanged() {}
 
  private:
+  friend class Context;  // marks injected_
   friend class GameObject;
   friend class Loop;
   friend class Scheduler;
@@ -93,6 +94,7 @@ class Component : public Object {
   bool live_ = false;
   bool started_ = false;
   bool destroyed_ = false;   // OnDestroy has run
+  bool injected_ = false;    // a context has run its Construct: never twice
   int liveIndex_ = -1;       // slot in the loop's live list
   int routineCount_ = 0;
 };
