@@ -98,6 +98,7 @@ void SkeletonComponent::SetSkeletonData(std::shared_ptr<const SkeletonData> data
     skeleton_.reset();
     state_.reset();
     mesh_.Clear();
+    meshStale_ = false;
     return;
   }
   skeleton_ = std::make_unique<Skeleton>(data);
@@ -162,10 +163,17 @@ void SkeletonComponent::RefreshPose() {
   skeleton_->UpdateWorldTransform();
   for (auto* u : utilityBones_)
     if (u->mode == SkeletonUtilityBone::Mode::Follow && u->bone_ >= 0) u->ApplyFollow(*this);
-  BuildMesh();
+  meshStale_ = true;
 }
 
-void SkeletonComponent::BuildMesh() {
+const Mesh& SkeletonComponent::GetPoseMesh() const {
+  if (meshStale_ && skeleton_) BuildMesh();
+  return mesh_;
+}
+
+void SkeletonComponent::BuildMesh() const {
+  meshStale_ = false;
+  ++meshBuilds_;
   mesh_.Clear();
   const SkeletonData& data = skeleton_->Data();
   std::vector<Vec2>& outline = outline_;  // a member: its capacity outlives the frame

@@ -17,7 +17,11 @@
 //   tracks advance (completion events fire) -> setup pose + tracks applied ->
 //   root motion takes the root bone's translation -> override bones take their
 //   nodes' pose -> world transforms and IK -> follow nodes take their bones'
-//   pose -> mesh rebuilt.
+//   pose -> mesh marked stale.
+// The mesh is built when something reads it (the MeshRenderer or MeshGraphic
+// drawing it, GetPoseMesh) and only when the pose moved since the last build:
+// a headless frame, or a skeleton nobody draws, never pays for its triangles,
+// and a reader always sees the pose of the latest RefreshPose.
 // A disabled skeleton component is not advanced and keeps its last pose.
 
 #include "engine/anim/skeleton.h"
@@ -59,8 +63,11 @@ class SkeletonComponent : public Component, public MeshSource {
   AnimationState& GetAnimationState();
   IkConstraint* FindIkConstraint(std::string_view name);
 
-  const Mesh& GetPoseMesh() const { return mesh_; }
-  const Mesh* GetMesh() override { return skeleton_ ? &mesh_ : nullptr; }
+  // The mesh of the current pose, built now if the pose moved since it was last built.
+  const Mesh& GetPoseMesh() const;
+  const Mesh* GetMesh() override { return skeleton_ ? &GetPoseMesh() : nullptr; }
+  // How many times the mesh has been built (what readers paid; tests and profiling).
+  std::uint64_t MeshBuilds() const { return meshBuilds_; }
   // Skeleton space to world (the object's world matrix).
   virtual Affine2D SkeletonToWorld() const;
 
@@ -77,14 +84,17 @@ class SkeletonComponent : public Component, public MeshSource {
  private:
   friend class SkeletonUtilityBone;
   friend class SkeletonRootMotion;
-  void BuildMesh();
+  void BuildMesh() const;
 
   std::unique_ptr<Skeleton> skeleton_;
   std::unique_ptr<AnimationState> state_;
-  Mesh mesh_;
+  // A cache of the pose, filled on demand by the const readers.
+  mutable Mesh mesh_;
+  mutable bool meshStale_ = false;
+  mutable std::uint64_t meshBuilds_ = 0;
   std::vector<SkeletonUtilityBone*> utilityBones_;
   std::vector<SkeletonUtilityBone*> overrideScratch_;  // RefreshPose's list, kept for its capacity
-  std::vector<Vec2> outline_;                          // BuildMesh's shape outline, kept for its capacity
+  mutable std::vector<Vec2> outline_;                  // BuildMesh's shape outline, kept for its capacity
   SkeletonRootMotion* rootMotion_ = nullptr;
 };
 

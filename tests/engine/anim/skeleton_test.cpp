@@ -199,6 +199,39 @@ TEST_F(SkeletonTest, SlotVisibilityShapesTheMesh) {
   EXPECT_TRUE(skeleton_->GetPoseMesh().indices.empty());
 }
 
+// Frames nobody draws build no mesh; a reader gets the latest pose, built
+// once however often it asks, and again only after the pose moved.
+TEST_F(SkeletonTest, MeshIsBuiltWhenReadAndOnlyAfterThePoseMoved) {
+  object_->AddComponent<engine::MeshRenderer>();
+  object_->SetActive(true);
+  State().SetAnimation(0, "walk", true);
+  loop_.RunFrames(30);
+  EXPECT_EQ(skeleton_->MeshBuilds(), 0u);
+
+  auto centre = [&] {
+    const engine::Mesh& mesh = skeleton_->GetPoseMesh();
+    Vec2 sum{0, 0};
+    for (const auto& v : mesh.vertices) sum += v.position;
+    return sum / static_cast<float>(mesh.vertices.size());
+  };
+  const Vec2 hip = BoneNamed("hip").WorldPosition();
+  const Vec2 first = centre();
+  EXPECT_NEAR(Distance(first, hip), 0.0f, 1e-4f);  // the box sits on the hip of this frame
+  centre();
+  EXPECT_EQ(skeleton_->MeshBuilds(), 1u);
+
+  loop_.RunFrames(15);
+  const Vec2 later = centre();
+  EXPECT_GT(Distance(later, first), 0.1f);  // the walk moved the root
+  EXPECT_NEAR(Distance(later, BoneNamed("hip").WorldPosition()), 0.0f, 1e-4f);
+  EXPECT_EQ(skeleton_->MeshBuilds(), 2u);
+
+  object_->SetActive(false);  // a disabled skeleton keeps its pose: nothing to rebuild
+  loop_.RunFrames(5);
+  centre();
+  EXPECT_EQ(skeleton_->MeshBuilds(), 2u);
+}
+
 TEST_F(SkeletonTest, AnimatorStatesPlaySkeletonAnimations) {
   auto& animator = object_->AddComponent<engine::Animator>();
   animator.SetController(engine::ParseAnimatorController(R"({"parameters": [{"name": "wave", "type": "trigger"}],
