@@ -149,7 +149,10 @@ void Mixer::ApplyCommands() {
 }
 
 namespace {
-template <int kClipChannels>
+// One voice over output frames [begin, end): with kMix, interpolates its clip
+// into `out`; without, only walks its position, step by step as the mix does,
+// so that skipping a block leaves a voice exactly where mixing it would.
+template <int kClipChannels, bool kMix>
 int MixInto(const float* data, double frames, double& position, double step, bool loop, float gain, float* out,
             int begin, int end) {
   const std::size_t last = static_cast<std::size_t>(frames) - 1;
@@ -162,19 +165,21 @@ int MixInto(const float* data, double frames, double& position, double step, boo
       }
       pos = std::fmod(pos, frames);
     }
-    const std::size_t i0 = static_cast<std::size_t>(pos);
-    const std::size_t i1 = i0 < last ? i0 + 1 : (loop ? 0 : last);
-    const float f = static_cast<float>(pos - static_cast<double>(i0));
-    if constexpr (kClipChannels == 1) {
-      const float a = data[i0], b = data[i1];
-      const float s = (a + (b - a) * f) * gain;
-      out[2 * i] += s;
-      out[2 * i + 1] += s;
-    } else {
-      const float l0 = data[2 * i0], l1 = data[2 * i1];
-      const float r0 = data[2 * i0 + 1], r1 = data[2 * i1 + 1];
-      out[2 * i] += (l0 + (l1 - l0) * f) * gain;
-      out[2 * i + 1] += (r0 + (r1 - r0) * f) * gain;
+    if constexpr (kMix) {
+      const std::size_t i0 = static_cast<std::size_t>(pos);
+      const std::size_t i1 = i0 < last ? i0 + 1 : (loop ? 0 : last);
+      const float f = static_cast<float>(pos - static_cast<double>(i0));
+      if constexpr (kClipChannels == 1) {
+        const float a = data[i0], b = data[i1];
+        const float s = (a + (b - a) * f) * gain;
+        out[2 * i] += s;
+        out[2 * i + 1] += s;
+      } else {
+        const float l0 = data[2 * i0], l1 = data[2 * i1];
+        const float r0 = data[2 * i0 + 1], r1 = data[2 * i1 + 1];
+        out[2 * i] += (l0 + (l1 - l0) * f) * gain;
+        out[2 * i + 1] += (r0 + (r1 - r0) * f) * gain;
+      }
     }
     pos += step;
   }
@@ -187,9 +192,30 @@ int MixInto(const float* data, double frames, double& position, double step, boo
 
 int Mixer::MixVoice(Voice& v, float* out, int begin, int frames) {
   if (v.clipChannels == 1) {
-    return MixInto<1>(v.data, v.frames, v.position, v.step, v.loop, v.volume, out, begin, frames);
+    return MixInto<1, true>(v.data, v.frames, v.position, v.step, v.loop, v.volume, out, begin, frames);
   }
-  return MixInto<2>(v.data, v.frames, v.position, v.step, v.loop, v.volume, out, begin, frames);
+  return MixInto<2, true>(v.data, v.frames, v.position, v.step, v.loop, v.volume, out, begin, frames);
+}
+
+int Mixer::PassVoice(Voice& v, int begin, int frames) {
+  const int count = frames - begin;
+  // At the clip's own rate from a whole frame every sum is a whole number,
+  // exact in a double, so the walk has a closed form with the same result.
+  if (v.step == 1.0 && count > 0 && v.position == std::floor(v.position) && v.frames < 0x1p52) {
+    if (v.position >= v.frames && !v.loop) return begin;
+    if (!v.loop) {
+      const double need = v.frames - v.position;  // output frames until the end
+      if (need <= count) {
+        v.position += need;
+        return begin + static_cast<int>(need);
+      }
+      v.position += count;
+      return -1;
+    }
+    v.position = std::fmod(std::fmod(v.position, v.frames) + count, v.frames);
+    return -1;
+  }
+  return MixInto<1, false>(nullptr, v.frames, v.position, v.step, v.loop, 0.0f, nullptr, begin, frames);
 }
 
 int Mixer::SkipVoice(Voice& v, int begin, int frames) {
@@ -209,10 +235,13 @@ int Mixer::SkipVoice(Voice& v, int begin, int frames) {
   return -1;
 }
 
-void Mixer::Render(float* out, int frames) {
+void Mixer::Render(float* out, int frames) { RenderOrSkip(out, frames); }
+void Mixer::Skip(int frames) { RenderOrSkip(nullptr, frames); }
+
+void Mixer::RenderOrSkip(float* out, int frames) {
   ApplyCommands();
   if (frames <= 0) return;
-  std::memset(out, 0, sizeof(float) * static_cast<std::size_t>(frames) * kChannels);
+  if (out != nullptr) std::memset(out, 0, sizeof(float) * static_cast<std::size_t>(frames) * kChannels);
 
   const std::uint64_t blockStart = rendered_;
   const std::uint64_t blockEnd = blockStart + static_cast<std::uint64_t>(frames);
@@ -228,12 +257,16 @@ void Mixer::Render(float* out, int frames) {
       Emit(MixerEvent::Kind::Started, v, index, at);
     }
     const bool silent = v.mute || v.volume <= 0.0f;
-    const int ended = silent ? SkipVoice(v, begin, frames) : MixVoice(v, out, begin, frames);
+    const int ended = silent            ? SkipVoice(v, begin, frames)
+                      : out != nullptr    ? MixVoice(v, out, begin, frames)
+                                          : PassVoice(v, begin, frames);
     if (ended >= 0) End(v, index, PlayEnd::Finished, blockStart + static_cast<std::uint64_t>(ended));
   }
 
-  const float master = std::clamp(master_.load(std::memory_order_relaxed), 0.0f, 1.0f);
-  for (int i = 0, n = frames * kChannels; i < n; ++i) out[i] = Limit(out[i] * master);
+  if (out != nullptr) {
+    const float master = std::clamp(master_.load(std::memory_order_relaxed), 0.0f, 1.0f);
+    for (int i = 0, n = frames * kChannels; i < n; ++i) out[i] = Limit(out[i] * master);
+  }
 
   rendered_ = blockEnd;
   for (std::uint32_t index = 0; index < voices_.size(); ++index) {

@@ -14,7 +14,8 @@
 // mixed, so unmuting it is heard from where it has got to. The sum goes
 // through the master volume and a soft limiter that leaves quiet mixes
 // untouched and bends loud ones smoothly under full scale instead of
-// wrapping or hard-clipping them.
+// wrapping or hard-clipping them. Skip advances every voice as Render does
+// but sums nothing, for a device that nobody listens to.
 //
 // Clip lifetime is the caller's duty: a command carries a raw clip pointer,
 // and the clip must stay alive until the voice has applied a later command
@@ -102,6 +103,11 @@ class Mixer {
   // Applies queued commands, then mixes `frames` stereo frames into `out`
   // (overwriting it).
   void Render(float* out, int frames);
+  // Everything Render does except the sound: applies queued commands, then
+  // moves every voice on by `frames` exactly as Render would (the same
+  // positions, loops, delays, ends, events and published statuses) without
+  // reading a sample. For a device that nobody listens to.
+  void Skip(int frames);
   // Applies queued commands now, at the current device time.
   void ApplyCommands();
 
@@ -134,7 +140,11 @@ class Mixer {
   // Mixes voice v into out[begin, frames); returns the frame where a one-shot
   // ended, or -1 when it plays on.
   int MixVoice(Voice& v, float* out, int begin, int frames);
+  // A muted voice's move over [begin, frames), in one step.
   int SkipVoice(Voice& v, int begin, int frames);
+  // An audible voice's move without its samples: the same walk as MixVoice.
+  int PassVoice(Voice& v, int begin, int frames);
+  void RenderOrSkip(float* out, int frames);  // out null: Skip
   void UpdateStep(Voice& v) const;
   double FrameToTime(std::uint64_t frame) const;
 

@@ -80,8 +80,17 @@ void NullAudioDevice::Advance(double seconds) {
   // Whole frames only; the fraction waits for the next frame.
   auto frames = static_cast<std::uint64_t>(std::floor(pending_ + 1e-6));
   pending_ -= static_cast<double>(frames);
+  // Nobody hears this device: unless its output is kept or written, the
+  // voices move on (positions, ends, events) without their samples being summed.
+  const bool listened = settings_.captureInMemory || wav_ != nullptr;
   while (frames > 0) {
     const int n = static_cast<int>(std::min<std::uint64_t>(frames, kMaxBlockFrames));
+    if (!listened) {
+      mixer_->Skip(n);
+      renderedFrames_ += static_cast<std::uint64_t>(n);
+      frames -= static_cast<std::uint64_t>(n);
+      continue;
+    }
     mixer_->Render(block_.data(), n);
     const std::size_t samples = static_cast<std::size_t>(n) * Mixer::kChannels;
     if (settings_.captureInMemory) captured_.insert(captured_.end(), block_.begin(), block_.begin() + static_cast<std::ptrdiff_t>(samples));
