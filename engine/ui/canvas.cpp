@@ -2,6 +2,7 @@
 
 #include "engine/core/loop.h"
 #include "engine/scene/game_object.h"
+#include "engine/ui/canvas_tree.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/rect_transform.h"
 
@@ -25,7 +26,7 @@ Vec2 Canvas::Size() const { return EventSystem::ScreenSize() / ScaleFactor(); }
 
 bool Canvas::IsRoot() const {
   for (const GameObject* o = GetGameObject().Parent(); o != nullptr; o = o->Parent()) {
-    if (o->GetComponent<Canvas>() != nullptr) return false;
+    if (ui_detail::FindExact<Canvas>(*o) != nullptr) return false;
   }
   return true;
 }
@@ -38,7 +39,7 @@ void LayoutChildren(const GameObject& object, const UiRect& rect) {
   for (const auto& child : object.Children()) {
     if (!child->ActiveInHierarchy()) continue;
     UiRect own;
-    if (auto* childRect = child->GetComponent<RectTransform>()) {
+    if (auto* childRect = ui_detail::FindExact<RectTransform>(*child)) {
       own = childRect->PlaceIn(rect).rect;
       childRect->Layout(rect);
     }
@@ -70,8 +71,10 @@ CanvasGroup::State CanvasGroup::Apply(State inherited, const GameObject& object)
   State own;
   bool ignoreParents = false;
   for (const auto& c : object.Components()) {
-    const auto* g = dynamic_cast<const CanvasGroup*>(c.get());
-    if (g == nullptr || !g->Enabled()) continue;
+    const Component* component = c.get();
+    if (typeid(*component) != typeid(CanvasGroup)) continue;  // final: the exact type or none
+    const auto* g = static_cast<const CanvasGroup*>(component);
+    if (!g->Enabled()) continue;
     own.alpha *= std::clamp(g->alpha, 0.0f, 1.0f);
     own.interactable = own.interactable && g->interactable;
     own.blocksRaycasts = own.blocksRaycasts && g->blocksRaycasts;
@@ -87,8 +90,10 @@ CanvasGroup::State CanvasGroup::Combined(const GameObject& object) {
   for (const GameObject* o = &object; o != nullptr; o = o->Parent()) {
     bool stop = false;
     for (const auto& c : o->Components()) {
-      const auto* g = dynamic_cast<const CanvasGroup*>(c.get());
-      if (g == nullptr || !g->Enabled()) continue;
+      const Component* component = c.get();
+      if (typeid(*component) != typeid(CanvasGroup)) continue;
+      const auto* g = static_cast<const CanvasGroup*>(component);
+      if (!g->Enabled()) continue;
       state.alpha *= std::clamp(g->alpha, 0.0f, 1.0f);
       state.interactable = state.interactable && g->interactable;
       state.blocksRaycasts = state.blocksRaycasts && g->blocksRaycasts;

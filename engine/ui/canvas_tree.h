@@ -8,7 +8,24 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
 
+#include <type_traits>
+#include <typeinfo>
+
 namespace engine::ui_detail {
+
+// The component of the final type T on an object: what GetComponent<T> finds,
+// by comparing type infos instead of a dynamic cast (which walks the class
+// graph of every component on the way). The UI asks this for canvases, groups
+// and rectangles many times a frame on every object of its trees.
+template <class T>
+T* FindExact(const GameObject& object) {
+  static_assert(std::is_final_v<T>, "only a final type's type info names all its objects");
+  for (const auto& c : object.Components()) {
+    Component* component = c.get();
+    if (typeid(*component) == typeid(T)) return static_cast<T*>(component);
+  }
+  return nullptr;
+}
 
 struct NodeFrame {
   Affine2D toCanvas;          // the node's own space to canvas units (origin lower left)
@@ -28,7 +45,7 @@ inline NodeFrame RootFrame(const Canvas& canvas) {
 inline NodeFrame ChildFrame(const GameObject& child, const NodeFrame& parent) {
   NodeFrame f;
   Affine2D local = child.GetTransform().LocalMatrix();
-  if (const auto* rect = child.GetComponent<RectTransform>()) {
+  if (const auto* rect = FindExact<RectTransform>(child)) {
     const RectTransform::Placement placed = rect->PlaceIn(parent.rect);
     local.tx = placed.position.x;
     local.ty = placed.position.y;

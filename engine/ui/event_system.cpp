@@ -57,7 +57,7 @@ Graphic* HitIn(GameObject& object, const ui_detail::NodeFrame& frame, Vec2 canva
   for (auto it = components.rbegin(); it != components.rend(); ++it) {
     auto* graphic = dynamic_cast<Graphic*>(it->get());
     if (graphic == nullptr || !graphic->IsActiveAndEnabled() || !graphic->raycastTarget) continue;
-    if (object.GetComponent<RectTransform>() == nullptr) continue;
+    if (ui_detail::FindExact<RectTransform>(object) == nullptr) continue;
     if (ui_detail::Hits(frame.toCanvas, frame.rect, canvasPoint)) return graphic;
   }
   return nullptr;
@@ -221,7 +221,7 @@ void EventSystem::JoinRenderSystem(Loop& loop) {
 namespace {
 void DrawTree(GameObject& object, const ui_detail::NodeFrame& frame, Renderer& renderer, float scale) {
   if (!object.ActiveInHierarchy()) return;
-  if (object.GetComponent<RectTransform>() != nullptr) {
+  if (ui_detail::FindExact<RectTransform>(object) != nullptr) {
     for (const auto& c : object.Components()) {
       auto* graphic = dynamic_cast<Graphic*>(c.get());
       if (graphic == nullptr || !graphic->IsActiveAndEnabled()) continue;

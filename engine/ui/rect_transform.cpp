@@ -2,6 +2,7 @@
 
 #include "engine/scene/game_object.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/canvas_tree.h"
 
 #include <algorithm>
 
@@ -11,7 +12,7 @@ namespace {
 
 // The canvas that lays out this object itself, if it is the root of a tree.
 const Canvas* OwnRootCanvas(const GameObject& object) {
-  const Canvas* canvas = object.GetComponent<Canvas>();
+  const Canvas* canvas = ui_detail::FindExact<Canvas>(object);
   return canvas != nullptr && canvas->IsRoot() ? canvas : nullptr;
 }
 
@@ -21,7 +22,7 @@ Vec2 Lerp(Vec2 a, Vec2 b, Vec2 t) { return a + (b - a) * t; }
 
 UiRect RectTransform::ParentRect() const {
   const GameObject* parent = GetGameObject().Parent();
-  const RectTransform* rect = parent != nullptr ? parent->GetComponent<RectTransform>() : nullptr;
+  const RectTransform* rect = parent != nullptr ? ui_detail::FindExact<RectTransform>(*parent) : nullptr;
   return rect != nullptr ? rect->Rect() : UiRect{};
 }
 
@@ -93,7 +94,7 @@ void RectTransform::Layout(const UiRect& parentRect) {
 Canvas* RectTransform::RootCanvas() const {
   Canvas* root = nullptr;
   for (const GameObject* o = &GetGameObject(); o != nullptr; o = o->Parent()) {
-    if (auto* canvas = o->GetComponent<Canvas>()) root = canvas;
+    if (auto* canvas = ui_detail::FindExact<Canvas>(*o)) root = canvas;
   }
   return root;
 }
@@ -104,7 +105,7 @@ Affine2D RectTransform::ToCanvas() const {
   Affine2D m;
   for (const GameObject* o = &GetGameObject(); o != nullptr && o != stop; o = o->Parent()) {
     Affine2D local = o->GetTransform().LocalMatrix();
-    if (const auto* rect = o->GetComponent<RectTransform>()) {
+    if (const auto* rect = ui_detail::FindExact<RectTransform>(*o)) {
       // Where the fields put it now, laid out or not.
       const Vec3 p = rect->LocalPosition();
       local.tx = p.x;
@@ -148,7 +149,7 @@ UiRect RectTransform::ScreenRect() const {
 }
 
 RectTransform& EnsureRectTransform(GameObject& object) {
-  if (auto* rect = object.GetComponent<RectTransform>()) return *rect;
+  if (auto* rect = ui_detail::FindExact<RectTransform>(object)) return *rect;
   return object.AddComponent<RectTransform>();
 }
 
