@@ -137,6 +137,7 @@ void Mixer::Apply(const MixerCommand& c) {
     }
   }
   v.seq = c.seq;
+  if (v.state != VoiceStatus::State::Idle) activeEnd_ = std::max(activeEnd_, c.voice + 1);
   Published& p = published_[c.voice];
   p.state.store(static_cast<std::uint8_t>(v.state), std::memory_order_relaxed);
   p.position.store(v.position, std::memory_order_relaxed);
@@ -215,7 +216,62 @@ int Mixer::PassVoice(Voice& v, int begin, int frames) {
     v.position = std::fmod(std::fmod(v.position, v.frames) + count, v.frames);
     return -1;
   }
-  return MixInto<1, false>(nullptr, v.frames, v.position, v.step, v.loop, 0.0f, nullptr, begin, frames);
+  return WalkVoice(v, begin, frames);
+}
+
+// MixInto's walk without the samples, in runs: while the position stays in
+// one binade [2^(e-1), 2^e) every double there is a multiple of one ulp u, so
+// adding the step always rounds to adding the same d (the step rounded to a
+// multiple of u; exact ties, whose rounding depends on the position, go step
+// by step). A run of n adds is then one exact add of n x d. Runs stop short of
+// the clip's end and of the binade's top; single steps cross those.
+int Mixer::WalkVoice(Voice& v, int begin, int frames) {
+  const double step = v.step, length = v.frames;
+  double pos = v.position;
+  int i = begin;
+  while (i < frames) {
+    if (pos >= length) {
+      if (!v.loop) {
+        v.position = pos;
+        return i;
+      }
+      pos = std::fmod(pos, length);
+    }
+    int run = 0;
+    double d = 0;
+    if (pos >= 1.0 && step > 0) {
+      int e = 0;
+      std::frexp(pos, &e);
+      const double top = std::ldexp(1.0, e);
+      const double q = std::ldexp(step, 53 - e);  // the step in ulps, exactly
+      const double whole = std::floor(q), frac = q - whole;
+      if (frac != 0.5) {
+        d = std::ldexp(frac > 0.5 ? whole + 1 : whole, e - 53);
+        if (d > 0) {
+          // Adds j = 0 .. run-1 need pos + j d < length (no end or wrap yet)
+          // and pos + j d + step < top (still rounding on this binade's grid).
+          const double room = std::min(length, top - step) - pos;
+          run = static_cast<int>(std::min<double>(frames - i, std::max(0.0, std::floor(room / d))));
+          auto fits = [&](int n) {
+            const double last = pos + (n - 1) * d;
+            return last < length && last + step < top;
+          };
+          while (run > 0 && !fits(run)) --run;
+        }
+      }
+    }
+    if (run > 1) {
+      pos += run * d;
+      i += run;
+    } else {
+      pos += step;
+      ++i;
+    }
+  }
+  v.position = pos;
+  if (!v.loop && pos >= length) return frames;
+  if (v.loop && pos >= length) v.position = std::fmod(pos, length);
+  return -1;
 }
 
 int Mixer::SkipVoice(Voice& v, int begin, int frames) {
@@ -245,7 +301,10 @@ void Mixer::RenderOrSkip(float* out, int frames) {
 
   const std::uint64_t blockStart = rendered_;
   const std::uint64_t blockEnd = blockStart + static_cast<std::uint64_t>(frames);
-  for (std::uint32_t index = 0; index < voices_.size(); ++index) {
+  // Voices at or past activeEnd_ are idle and published as such: a block
+  // visits only the few low voices that play, not all of them.
+  const std::uint32_t end = activeEnd_;
+  for (std::uint32_t index = 0; index < end; ++index) {
     Voice& v = voices_[index];
     if (v.state == VoiceStatus::State::Idle) continue;
     int begin = 0;
@@ -269,12 +328,13 @@ void Mixer::RenderOrSkip(float* out, int frames) {
   }
 
   rendered_ = blockEnd;
-  for (std::uint32_t index = 0; index < voices_.size(); ++index) {
+  for (std::uint32_t index = 0; index < end; ++index) {
     const Voice& v = voices_[index];
     Published& p = published_[index];
     p.state.store(static_cast<std::uint8_t>(v.state), std::memory_order_relaxed);
     p.position.store(v.position, std::memory_order_relaxed);
   }
+  while (activeEnd_ > 0 && voices_[activeEnd_ - 1].state == VoiceStatus::State::Idle) --activeEnd_;
   renderedTime_.store(FrameToTime(rendered_), std::memory_order_release);
 }
 

@@ -144,6 +144,7 @@ class Mixer {
   int SkipVoice(Voice& v, int begin, int frames);
   // An audible voice's move without its samples: the same walk as MixVoice.
   int PassVoice(Voice& v, int begin, int frames);
+  int WalkVoice(Voice& v, int begin, int frames);
   void RenderOrSkip(float* out, int frames);  // out null: Skip
   void UpdateStep(Voice& v) const;
   double FrameToTime(std::uint64_t frame) const;
@@ -152,6 +153,7 @@ class Mixer {
   std::unique_ptr<Published[]> published_;
   SpscRing<MixerCommand> commands_;
   SpscRing<MixerEvent> events_;
+  std::uint32_t activeEnd_ = 0;     // every voice from here on is idle, and published so
   std::uint64_t rendered_ = 0;      // device frames since the last rate change
   double timeBase_ = 0;             // device seconds at the last rate change
   int sampleRate_;
