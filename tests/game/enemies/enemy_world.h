@@ -9,8 +9,6 @@
 #include "core/physics/ragdoll_service.h"
 #include "core/physics/scene_physics.h"
 #include "core/runtime/game_factory.h"
-#include "core/runtime/runtime_components.h"
-#include "engine/anim/registration.h"
 #include "engine/core/loop.h"
 #include "engine/data/loader.h"
 #include "engine/data/registry.h"
@@ -18,22 +16,16 @@
 #include "engine/physics/collider2d.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/project_physics.h"
-#include "engine/physics/registration.h"
 #include "engine/physics/rigidbody2d.h"
-#include "engine/render/registration.h"
 #include "engine/scene/scene.h"
 #include "engine/time/time.h"
 #include "game/audio/tarvix_audio.h"
 #include "game/enemies/enemies.h"
-#include "game/enemies/registration.h"
 #include "game/level/game_signals.h"
 #include "tests/game/level/level_world.h"
 #include "game/level/level_collaborators.h"
 #include "game/level/level_service.h"
 #include "game/level/level_switcher.h"
-#include "game/level/registration.h"
-#include "game/obstacles/registration.h"
-#include "game/player/registration.h"
 
 #include <gtest/gtest.h>
 
@@ -75,16 +67,7 @@ class StandInHostages final : public engine::Component, public Tarvix::IHostageS
 };
 
 inline void RegisterForEnemyTests(engine::Registry& r) {
-  engine::RegisterPhysicsComponents(r);
-  engine::RegisterRenderComponents(r);
-  engine::RegisterAnimComponents(r);
-  Core::RegisterRuntimeComponents(r);
-  Core::RegisterScenePhysicsComponents(r);
-  Tarvix::RegisterGameAudioComponents(r);
-  Tarvix::RegisterLevelComponents(r);
-  Tarvix::RegisterEnemyComponents(r);
-  Tarvix::RegisterPlayerComponents(r);
-  Tarvix::RegisterObstacleComponents(r);
+  tarvix_test::RegisterLevelWorldComponents(r);
   r.Register<StandInCharacterService>("StandInCharacterService");
   r.Register<StandInObstacles>("StandInObstacles");
   r.Register<StandInHostages>("StandInHostages");

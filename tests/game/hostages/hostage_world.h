@@ -10,9 +10,7 @@
 
 #include "core/physics/scene_physics.h"
 #include "core/runtime/game_factory.h"
-#include "core/runtime/runtime_components.h"
 #include "engine/anim/animator.h"
-#include "engine/anim/registration.h"
 #include "engine/core/loop.h"
 #include "engine/core/random.h"
 #include "engine/data/loader.h"
@@ -22,9 +20,7 @@
 #include "engine/physics/collision_matrix.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/project_physics.h"
-#include "engine/physics/registration.h"
 #include "engine/physics/rigidbody2d.h"
-#include "engine/render/registration.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/layers.h"
 #include "engine/scene/scene.h"
@@ -32,7 +28,6 @@
 #include "game/audio/tarvix_audio.h"
 #include "game/bullets/bullet.h"
 #include "game/enemies/enemies.h"
-#include "game/enemies/registration.h"
 #include "game/hostages/hostage_facade.h"
 #include "game/hostages/hostage_figures.h"
 #include "game/hostages/hostage_service.h"
@@ -42,9 +37,6 @@
 #include "game/level/level_collaborators.h"
 #include "game/level/level_service.h"
 #include "game/level/level_switcher.h"
-#include "game/level/registration.h"
-#include "game/obstacles/registration.h"
-#include "game/player/registration.h"
 
 #include <gtest/gtest.h>
 
@@ -70,16 +62,7 @@ class StandInCharacterService final : public engine::Component, public Tarvix::I
 };
 
 inline void RegisterForHostageTests(engine::Registry& r) {
-  engine::RegisterPhysicsComponents(r);
-  engine::RegisterRenderComponents(r);
-  engine::RegisterAnimComponents(r);
-  Core::RegisterRuntimeComponents(r);
-  Core::RegisterScenePhysicsComponents(r);
-  Tarvix::RegisterGameAudioComponents(r);
-  Tarvix::RegisterLevelComponents(r);
-  Tarvix::RegisterEnemyComponents(r);
-  Tarvix::RegisterPlayerComponents(r);
-  Tarvix::RegisterObstacleComponents(r);
+  tarvix_test::RegisterLevelWorldComponents(r);
   Tarvix::RegisterHostageComponents(r);
   r.Register<StandInCharacterService>("StandInCharacterService");
 }

@@ -10,16 +10,25 @@
 // A world's SetUp loads the project physics, registers its components, then
 // calls ComposeWorld and subscribes to the signals it cares about.
 
+#include "core/physics/scene_physics.h"
 #include "core/runtime/game_factory.h"
+#include "core/runtime/runtime_components.h"
+#include "engine/anim/registration.h"
 #include "engine/core/loop.h"
 #include "engine/data/loader.h"
 #include "engine/data/registry.h"
 #include "engine/inject/context.h"
+#include "engine/physics/registration.h"
+#include "engine/render/registration.h"
 #include "engine/scene/scene.h"
 #include "engine/time/time.h"
 #include "game/audio/tarvix_audio.h"
 #include "game/level/level_service.h"
+#include "game/enemies/registration.h"
 #include "game/level/level_switcher.h"
+#include "game/level/registration.h"
+#include "game/obstacles/registration.h"
+#include "game/player/registration.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +37,22 @@
 #include <vector>
 
 namespace tarvix_test {
+
+// What every level world registers: the engine's physics, render and anim
+// components and the game's level, enemy, player, obstacle and audio ones.
+// Each world adds its own stand-ins.
+inline void RegisterLevelWorldComponents(engine::Registry& r) {
+  engine::RegisterPhysicsComponents(r);
+  engine::RegisterRenderComponents(r);
+  engine::RegisterAnimComponents(r);
+  Core::RegisterRuntimeComponents(r);
+  Core::RegisterScenePhysicsComponents(r);
+  Tarvix::RegisterGameAudioComponents(r);
+  Tarvix::RegisterLevelComponents(r);
+  Tarvix::RegisterEnemyComponents(r);
+  Tarvix::RegisterPlayerComponents(r);
+  Tarvix::RegisterObstacleComponents(r);
+}
 
 template <class Service>
 class LevelWorld : public ::testing::Test {
