@@ -11,6 +11,10 @@
 #include "engine/platform/device.h"
 #include "engine/platform/input.h"
 #include "engine/platform/window.h"
+#include "engine/core/log.h"
+#include "engine/scene/game_object.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/selectable.h"
 #include "engine/scene/scene.h"
 #include "game/level/level_content_check.h"
 #include "game/level/level_switcher.h"
@@ -76,13 +80,14 @@ bool ParseInputScript(std::istream& in, std::string_view name, std::vector<Scrip
     const auto first = std::find_if_not(line.begin(), line.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; });
     if (first == line.end() || *first == '#') continue;
     auto fail = [&](const std::string& what) {
-      error = fmt::format("{}:{}: {} (expected FRAME down|drag|up|click X Y)", name, lineNumber, what);
+      error = fmt::format("{}:{}: {} (expected FRAME down|drag|up|click X Y, FRAME key NAME or FRAME tap OBJECT)",
+                          name, lineNumber, what);
       return false;
     };
     std::istringstream words(line);
     std::vector<std::string> w;
     for (std::string word; words >> word;) w.push_back(word);
-    if (w.size() != 4) return fail(fmt::format("{} fields", w.size()));
+    if (w.size() < 3) return fail(fmt::format("{} fields", w.size()));
     ScriptedPointer p;
     if (w[0].empty() || !std::all_of(w[0].begin(), w[0].end(), [](char c) { return c >= '0' && c <= '9'; }) ||
         w[0].size() > 9) {
@@ -91,6 +96,19 @@ bool ParseInputScript(std::istream& in, std::string_view name, std::vector<Scrip
     p.frame = std::stoi(w[0]);
     if (p.frame < lastFrame) return fail(fmt::format("frame {} comes after frame {}", p.frame, lastFrame));
     lastFrame = p.frame;
+    if (w[1] == "key" || w[1] == "tap") {
+      // The name is the rest of the line: SDL's key names may hold a space ("AC Back").
+      std::string rest = w[2];
+      for (std::size_t i = 3; i < w.size(); ++i) rest += " " + w[i];
+      p.kind = w[1] == "key" ? PointerKind::Key : PointerKind::Tap;
+      if (p.kind == PointerKind::Key && engine::platform::KeyFromName(rest) == engine::platform::Key::Unknown) {
+        return fail("unknown key '" + rest + "'");
+      }
+      p.name = std::move(rest);
+      out.push_back(std::move(p));
+      continue;
+    }
+    if (w.size() != 4) return fail(fmt::format("{} fields", w.size()));
     if (w[1] == "down") {
       p.kind = PointerKind::Down;
     } else if (w[1] == "drag") {
@@ -188,8 +206,42 @@ struct Driver::State : std::enable_shared_from_this<State> {
           Input::QueuePointer(PointerAction::Down, at);
           Input::QueuePointer(PointerAction::Up, at);
           break;
+        case PointerKind::Key: {
+          const engine::platform::Key key = engine::platform::KeyFromName(p.name);
+          Input::QueueKey(key, true);
+          Input::QueueKey(key, false);
+          break;
+        }
+        case PointerKind::Tap:
+          if (const engine::Selectable* control = FindControl(p.name)) {
+            const engine::Vec2 centre = control->GetGameObject().GetComponent<engine::RectTransform>()->ScreenRect().Center();
+            Input::QueuePointer(PointerAction::Down, centre);
+            Input::QueuePointer(PointerAction::Up, centre);
+          } else {
+            engine::log::Warning("Input script, frame {}: no active, interactable control named '{}' to tap", frame,
+                                 p.name);
+          }
+          break;
       }
     }
+  }
+
+  // The first active, interactable control named `name` with a rectangle,
+  // over every scene in load order and each scene in hierarchy order.
+  const engine::Selectable* FindControl(const std::string& name) const {
+    std::vector<engine::Selectable*> controls;
+    for (const auto& scene : loop->Scenes()) {
+      if (scene->IsUnloading()) continue;
+      controls.clear();
+      scene->FindObjectsOfType(controls);
+      for (const engine::Selectable* c : controls) {
+        if (c->GetGameObject().Name() == name && c->IsInteractable() &&
+            c->GetGameObject().GetComponent<engine::RectTransform>() != nullptr) {
+          return c;
+        }
+      }
+    }
+    return nullptr;
   }
 
   void EndFrame() {
@@ -199,6 +251,12 @@ struct Driver::State : std::enable_shared_from_this<State> {
       for (const engine::platform::PointerEvent& e : engine::platform::Input::PointerEvents()) {
         const char* verb = e.action == PointerAction::Down ? "down" : e.action == PointerAction::Up ? "up" : "drag";
         record << frame << ' ' << verb << ' ' << fmt::format("{:g} {:g}", e.position.x, height - e.position.y) << '\n';
+      }
+      using engine::platform::Key;
+      for (int k = static_cast<int>(Key::A); k < static_cast<int>(Key::Count); ++k) {
+        if (engine::platform::Input::GetKeyDown(static_cast<Key>(k))) {
+          record << frame << " key " << engine::platform::KeyName(static_cast<Key>(k)) << '\n';
+        }
       }
       record.flush();
     }
@@ -307,9 +365,9 @@ bool Driver::Prepare(std::string& error, const Application::Bindings& projectBin
       error = s.options.recordFile + ": cannot open the record file for writing";
       return false;
     }
-    s.record << "# FRAME down|drag|up X Y, screen pixels from the top left of a "
+    s.record << "# FRAME down|drag|up X Y (screen pixels from the top left of a "
              << engine::platform::Device::ScreenWidth() << "x" << engine::platform::Device::ScreenHeight()
-             << " screen\n";
+             << " screen) or FRAME key NAME\n";
   }
   // The counter goes to disk before the project's progress service reads it.
   if (s.options.level > 0) {

@@ -6,11 +6,18 @@
 //
 // Input script (--input, written by --record), one event per line:
 //   FRAME down X Y | FRAME drag X Y | FRAME up X Y | FRAME click X Y
+//   FRAME key NAME | FRAME tap OBJECT
 // FRAME counts from 0 (the first frame run); X and Y are screen pixels of
 // the simulated screen, origin top left. "click" is a press and a release in
-// the same frame (for UI). Blank lines and lines starting with '#' are
-// skipped. Events of one frame are delivered in file order; frames must not
-// go backwards.
+// the same frame (for UI). "key" presses and releases a key in that frame;
+// NAME is its SDL name (Escape, Space, F5, A...; case does not matter).
+// "tap" clicks the centre of the first active, interactable control (a
+// button, toggle or slider, in scene and hierarchy order) whose object is
+// named OBJECT, as that control stands at the start of the frame; the click
+// is routed like any other, so whatever covers the control takes it. A tap
+// that finds no such control is logged as a warning and does nothing.
+// Blank lines and lines starting with '#' are skipped. Events of one frame
+// are delivered in file order; frames must not go backwards.
 //
 // Events (--events), one JSON object per line, each with "frame" and
 // "event": scene_loaded {"scene"}, level_started {"level", one-based},
@@ -55,12 +62,13 @@ struct DriverOptions {
   bool events = false;        // print the game's events as JSON lines
 };
 
-enum class PointerKind { Down, Drag, Up, Click };
+enum class PointerKind { Down, Drag, Up, Click, Key, Tap };
 
 struct ScriptedPointer {
   int frame = 0;
   PointerKind kind = PointerKind::Down;
   float x = 0, y = 0;  // screen pixels, origin top left
+  std::string name;    // Key: the key's name as written; Tap: the object's name
   bool operator==(const ScriptedPointer&) const = default;
 };
 

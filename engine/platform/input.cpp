@@ -1,6 +1,7 @@
 #include "engine/platform/input.h"
 
 #include <array>
+#include <cctype>
 #include <cstdint>
 
 namespace engine::platform {
@@ -33,7 +34,39 @@ std::size_t Index(Key key) {
   return i < kKeys ? i : 0;
 }
 
+bool SameLetters(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return true;
+}
+
+// Named keys past the letters and digits, in enumeration order from Space.
+constexpr const char* kNamedKeys[] = {"Space", "Return", "Escape", "Backspace", "Tab",
+                                      "Left",  "Right",  "Up",     "Down",      "F5"};
+static_assert(static_cast<int>(Key::Space) + std::size(kNamedKeys) == static_cast<std::size_t>(Key::Count));
+
 }  // namespace
+
+const char* KeyName(Key key) {
+  static constexpr const char* kLetters[] = {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M",
+                                             "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z"};
+  static constexpr const char* kDigits[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
+  const int k = static_cast<int>(key);
+  if (key >= Key::A && key <= Key::Z) return kLetters[k - static_cast<int>(Key::A)];
+  if (key >= Key::Num0 && key <= Key::Num9) return kDigits[k - static_cast<int>(Key::Num0)];
+  if (key >= Key::Space && key < Key::Count) return kNamedKeys[k - static_cast<int>(Key::Space)];
+  return "";
+}
+
+Key KeyFromName(std::string_view name) {
+  if (SameLetters(name, "AC Back")) return Key::Escape;
+  for (int k = static_cast<int>(Key::A); k < static_cast<int>(Key::Count); ++k) {
+    if (SameLetters(name, KeyName(static_cast<Key>(k)))) return static_cast<Key>(k);
+  }
+  return Key::Unknown;
+}
 
 bool Input::PointerHeld() { return S().held; }
 bool Input::PointerDown() { return S().down; }

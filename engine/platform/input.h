@@ -15,6 +15,7 @@
 
 #include "engine/core/math.h"
 
+#include <string_view>
 #include <vector>
 
 namespace engine::platform {
@@ -27,6 +28,13 @@ enum class Key : int {
   F5,
   Count
 };
+
+// The key's name as SDL spells it ("A", "0", "Space", "Escape", "F5"...);
+// "" for Unknown. KeyFromName reads such a name regardless of case, and
+// also "AC Back" (a phone's Back button, which the game takes as Escape);
+// any other text is Unknown.
+const char* KeyName(Key key);
+Key KeyFromName(std::string_view name);
 
 enum class PointerAction : int { Down, Move, Up };
 

@@ -23,6 +23,7 @@ Key KeyFromScancode(SDL_Scancode code) {
     case SDL_SCANCODE_SPACE: return Key::Space;
     case SDL_SCANCODE_RETURN: return Key::Return;
     case SDL_SCANCODE_ESCAPE: return Key::Escape;
+    case SDL_SCANCODE_AC_BACK: return Key::Escape;  // a phone's Back button
     case SDL_SCANCODE_BACKSPACE: return Key::Backspace;
     case SDL_SCANCODE_TAB: return Key::Tab;
     case SDL_SCANCODE_LEFT: return Key::Left;

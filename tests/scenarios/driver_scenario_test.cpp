@@ -107,8 +107,11 @@ TEST(InputScript, MalformedLinesNameTheirLine) {
     const char* message;
   };
   const Case cases[] = {
-      {"1 down 1 2\n\n# note\n2 tap 1 2\n", "s.txt:4: unknown action 'tap'"},
+      {"1 down 1 2\n\n# note\n2 hop 1 2\n", "s.txt:4: unknown action 'hop'"},
       {"1 down 1\n", "s.txt:1: 3 fields"},
+      {"1 down 1 2 3\n", "s.txt:1: 5 fields"},
+      {"1 key\n", "s.txt:1: 2 fields"},
+      {"1 key Hyper\n", "s.txt:1: unknown key 'Hyper'"},
       {"x down 1 2\n", "s.txt:1: bad frame 'x'"},
       {"-1 down 1 2\n", "s.txt:1: bad frame '-1'"},
       {"1 up 1 two\n", "s.txt:1: bad Y 'two'"},
@@ -121,12 +124,15 @@ TEST(InputScript, MalformedLinesNameTheirLine) {
     EXPECT_FALSE(app::ParseInputScript(in, "s.txt", events, error)) << c.text;
     EXPECT_EQ(error.rfind(c.message, 0), 0u) << error;
   }
-  std::istringstream ok("0 click 10.5 20\r\n   \n3 drag 1 2\n");
+  std::istringstream ok("0 click 10.5 20\r\n   \n3 drag 1 2\n4 key escape\n4 key AC Back\n5 tap Level 1\n");
   std::vector<app::ScriptedPointer> events;
   std::string error;
   ASSERT_TRUE(app::ParseInputScript(ok, "s.txt", events, error)) << error;
   EXPECT_EQ(events, (std::vector<app::ScriptedPointer>{{0, app::PointerKind::Click, 10.5f, 20},
-                                                       {3, app::PointerKind::Drag, 1, 2}}));
+                                                       {3, app::PointerKind::Drag, 1, 2},
+                                                       {4, app::PointerKind::Key, 0, 0, "escape"},
+                                                       {4, app::PointerKind::Key, 0, 0, "AC Back"},
+                                                       {5, app::PointerKind::Tap, 0, 0, "Level 1"}}));
 }
 
 TEST_F(DriverScenario, TheProjectsCoinServiceIsWatchedAndTheDriverGoesQuietWhenDestroyed) {

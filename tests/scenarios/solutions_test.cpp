@@ -19,6 +19,7 @@
 #include "engine/scene/scene.h"
 #include "game/level/level_container.h"
 #include "game/level/level_switcher.h"
+#include "tests/scenarios/shipped_game.h"
 
 #include <gtest/gtest.h>
 
@@ -55,52 +56,12 @@ std::vector<Solution> ShippedSolutions() {
   return out;
 }
 
-// One run of the app on the shipped content, fresh each time, as
-// `tarvix --headless --start-scene Tarvix --level N --input FILE --events --seed 1` runs it.
-struct ShippedGame : ::testing::Test {
-  fs::path temp = fs::temp_directory_path() / ("tarvix_solutions_" + std::to_string(::getpid()));
-  fs::path previousRoot = engine::DefaultContentRoot();
-
-  void SetUp() override {
-    fs::remove_all(temp);
-    engine::SetDefaultContentRoot(TARVIX_CONTENT_DIR);
-    engine::platform::Device::SetScreenSize(1280, 720);
-    ASSERT_TRUE(engine::SpriteLibrary::LoadDefaultSheets());
-  }
-  void TearDown() override {
-    engine::SetDefaultContentRoot(previousRoot);
-    engine::platform::SetDataFolder({});
-    engine::platform::Input::Reset();
-    fs::remove_all(temp);
-  }
-
-  // The driver's event lines; the exit code goes to `exit`.
+// One run of the app on the shipped content, fresh each time, plus the size of the set.
+struct ShippedGame : tarvix_test::ShippedGame {
   std::vector<std::string> Play(int level, const fs::path& input, int frames, int& exit) {
-    static int run = 0;
-    const fs::path data = temp / std::to_string(++run);
-    fs::create_directories(data);
-    engine::platform::SetDataFolder(data.string());
-    engine::random::Seed(1);
-    std::ostringstream events, errors;
-    {
-      engine::log::LogCapture quiet;
-      engine::Loop loop;
-      loop.System<engine::AudioSystem>().Open(std::make_unique<engine::NullAudioDevice>());
-      app::Application application(loop);
-      app::DriverOptions options;
-      options.startScene = app::Application::kGameScene;
-      options.level = level;
-      options.inputFile = input.string();
-      options.events = true;
-      exit = app::RunDriver(application, options, true, frames, events, errors);
-    }
-    engine::platform::Input::Reset();
-    std::vector<std::string> lines;
-    std::istringstream in(events.str());
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    if (exit != 0) lines.push_back("errors: " + errors.str());
-    return lines;
+    return tarvix_test::ShippedGame::Play(level, input, frames, exit, "run" + std::to_string(++runs));
   }
+  int runs = 0;
 
   // Levels in the shipped set (first and looping), read from the composed game scene.
   int LevelCount() {
@@ -120,9 +81,7 @@ struct ShippedGame : ::testing::Test {
   }
 };
 
-bool Is(const std::string& line, const std::string& event) {
-  return line.find("\"event\":\"" + event + "\"") != std::string::npos;
-}
+using tarvix_test::Is;
 
 // The last frame a script names.
 int LastFrame(const fs::path& file) {

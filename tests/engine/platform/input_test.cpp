@@ -6,10 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
+
 namespace {
 
 using engine::platform::Input;
 using engine::platform::Key;
+using engine::platform::KeyFromName;
+using engine::platform::KeyName;
 using engine::platform::PointerAction;
 
 struct InputTest : ::testing::Test {
@@ -82,3 +87,18 @@ TEST_F(InputTest, KeysAreHeldPressedAndReleasedPerFrame) {
 }
 
 }  // namespace
+
+TEST(KeyNames, EveryKeyReadsBackFromItsNameInAnyCase) {
+  for (int k = static_cast<int>(Key::A); k < static_cast<int>(Key::Count); ++k) {
+    const Key key = static_cast<Key>(k);
+    std::string name = KeyName(key);
+    ASSERT_FALSE(name.empty()) << k;
+    EXPECT_EQ(KeyFromName(name), key) << name;
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(KeyFromName(name), key) << name;
+  }
+  EXPECT_EQ(KeyFromName("AC Back"), Key::Escape);  // a phone's Back
+  EXPECT_EQ(KeyFromName(""), Key::Unknown);
+  EXPECT_EQ(KeyFromName("Esc"), Key::Unknown);
+  EXPECT_STREQ(KeyName(Key::Unknown), "");
+}
