@@ -292,6 +292,9 @@ struct Driver::State : std::enable_shared_from_this<State> {
     s.ScreenShown.Add([this, self](std::string name) { Emit("screen_shown", ",\"screen\":" + JsonString(name)); });
     s.ScreenHidden.Add([this, self](std::string name) { Emit("screen_hidden", ",\"screen\":" + JsonString(name)); });
     s.TutorialShown.Add([this, self](std::int32_t level) { Emit("tutorial_shown", fmt::format(",\"level\":{}", level)); });
+    s.SoundPlayed.Add([this, self](std::string name, bool muted) {
+      Emit("sound", ",\"name\":" + JsonString(name) + (muted ? ",\"muted\":true" : ""));
+    });
   }
 };
 

@@ -27,7 +27,8 @@
 // budget or lifetime}, obstacle_broken {"kind": wood, "name"}, explosion
 // {"kind": barrel, dynamite, big_dynamite or fireworks, "name", "x", "y" in
 // world metres}, coins {"balance"}, screen_shown / screen_hidden {"screen"},
-// tutorial_shown {"level"}.
+// tutorial_shown {"level"}, sound {"name": the catalogue member, and
+// "muted": true when sounds are switched off}.
 // The driver listens to the game's signals (game/level/game_signals.h) and
 // to the coin service; game code never prints.
 //

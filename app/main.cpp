@@ -219,14 +219,30 @@ int main(int argc, char** argv) {
   loop.System<engine::PhysicsDebugView>();
   // Sound: the speakers in a window run (a device that cannot open leaves a
   // silent one and the game runs on); headless, the null device, which keeps
-  // time with the frames and records nothing.
+  // time with the frames and records no plays. --audio-wav writes what is
+  // mixed to a file in either (a window run without speakers mixes on the
+  // null device for it); a file that cannot be written ends the run.
   auto& audio = loop.System<engine::AudioSystem>();
-  if (options.headless) {
+  {
+    std::string audioError;
     engine::NullAudioSettings silent;
     silent.record = false;
-    audio.Open(std::make_unique<engine::NullAudioDevice>(silent));
-  } else {
-    audio.Open(std::make_unique<engine::SdlAudioDevice>());
+    silent.wavPath = options.audioWav;
+    bool opened = false;
+    if (options.headless) {
+      opened = audio.Open(std::make_unique<engine::NullAudioDevice>(silent), audioError);
+    } else {
+      engine::SdlAudioDevice::Settings speakers;
+      speakers.wavPath = options.audioWav;
+      opened = audio.Open(std::make_unique<engine::SdlAudioDevice>(speakers), audioError);
+      if (!opened && !options.audioWav.empty()) {
+        opened = audio.Open(std::make_unique<engine::NullAudioDevice>(silent), audioError);
+      }
+    }
+    if (!opened && !options.audioWav.empty()) {
+      std::cerr << "tarvix: cannot record the sound: " << audioError << '\n';
+      return 1;
+    }
   }
   if (options.logInput) loop.AddSystem(std::make_unique<PointerLog>());
 
@@ -243,6 +259,10 @@ int main(int argc, char** argv) {
   if (const int exit = app::RunDriver(application, play, options.headless, options.frames, std::cout, std::cerr);
       exit != 0) {
     return exit;
+  }
+  if (std::string audioError; !audio.FinishCapture(audioError)) {
+    std::cerr << "tarvix: cannot record the sound: " << audioError << '\n';
+    return 1;
   }
   if (!options.screenshot.empty()) {
     if (render.Backend() == nullptr || !render.Backend()->SaveScreenshot(options.screenshot)) return 1;

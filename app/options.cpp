@@ -31,6 +31,8 @@ int ParseOptions(int argc, char** argv, Options& options) {
                  "Replay pointer input from this file: FRAME down|drag|up|click X Y, screen pixels from the top left");
   cli.add_option("--record", options.recordFile, "Write the pointer input seen to this file, in the --input format");
   cli.add_flag("--events", options.events, "Print what happens in the game as one JSON object per line");
+  cli.add_option("--audio-wav", options.audioWav,
+                 "Write the mixed sound of the run to this WAV file (headless too; a failed write exits 1)");
   cli.add_option("--screenshot", options.screenshot, "Write the last frame to this PNG file");
   cli.add_option("--screen", options.screen, "Screen size in pixels, WxH (default 1280x720)")
       ->check(CLI::Validator(

@@ -25,6 +25,7 @@ struct Options {
   std::string inputFile;              // pointer script to replay (FRAME down|drag|up|click X Y)
   std::string recordFile;             // writes the pointer events seen, in the same format
   bool events = false;                // prints the game's events as JSON lines on standard output
+  std::string audioWav;               // writes the mixed sound output of the run here (16-bit stereo WAV)
 };
 
 // Parses argv into `options`. Returns -1 to go on, or the exit code to leave

@@ -29,6 +29,12 @@
 // loop logs it and goes on). Using an entry or the service before Initialize,
 // or a Sound without a loadable clip, throws std::logic_error.
 //
+// Watching: SoundPlayed is raised with the value and whether the entry is
+// muted each time an entry starts a clip (a one-shot play when it sounds, so
+// a delayed play when its delay has run; a looped play when it is asked for
+// and at each change of variant), so a test or the play driver can see what
+// is heard without reading the mixer.
+//
 // Lifecycle: the scope's start-up code runs Initialize once, while the
 // service's object is active; entries under inactive objects at that moment
 // are not registered. Main thread only.
@@ -47,6 +53,7 @@
 #include "engine/time/routine.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -81,6 +88,9 @@ class Sound : public engine::Component, public IInitializable {
   void SetType(TSoundType type) { _type = type; }
   void SetVariants(std::vector<engine::AudioClipPtr> clips) { _clips = std::move(clips); }
   engine::AudioSource* Source() const { return _audioSource.Get(); }
+  // Called with the entry's value and its mute flag each time it starts a
+  // clip; its service sets this when it registers the entry.
+  void SetPlayedListener(std::function<void(TSoundType, bool)> listener) { _onPlayed = std::move(listener); }
 
   // Takes the entry's audio source and loads the clips named in `_variants`.
   void Initialize() override {
@@ -112,6 +122,7 @@ class Sound : public engine::Component, public IInitializable {
   void PlayRandomSound() {
     ChooseRandomSound();
     Playable().Play();
+    Played();
   }
 
   // One-shot play, now (delay exactly 0) or after `delay` seconds of scaled
@@ -134,6 +145,7 @@ class Sound : public engine::Component, public IInitializable {
     ChooseRandomSound();
     source.SetLoop(true);
     source.PlayDelayed(delay);
+    Played();
     if (_variantsCount() > 1) CoroutineExtension::Restart(AnimateLoopRandom(delay), *this, _loopRandomRoutine);
   }
 
@@ -170,6 +182,7 @@ class Sound : public engine::Component, public IInitializable {
   std::vector<engine::RoutineHandle> _waitingRoutines;
   engine::RoutineHandle _loopRandomRoutine;
   engine::Ref<engine::AudioSource> _audioSource;
+  std::function<void(TSoundType, bool)> _onPlayed;
 
  private:
   int CheckedVariantsCount() const {
@@ -178,6 +191,10 @@ class Sound : public engine::Component, public IInitializable {
                              " has no clips to play");
     }
     return _variantsCount();
+  }
+
+  void Played() {
+    if (_onPlayed) _onPlayed(_type, Playable().mute);
   }
 
   void StopLoopRandom() {
@@ -197,6 +214,7 @@ class Sound : public engine::Component, public IInitializable {
       co_await engine::Wait(source.clip ? source.clip->Length() : 0.0);
       ChooseRandomSound();
       Playable().Play();  // the loop flag is still set
+      Played();
     }
   }
 };
@@ -283,6 +301,9 @@ class AudioService : public engine::Component, public IInitializable {
       for (SoundEntry* sound : parent->GetGameObject().GetComponentsInChildren<SoundEntry>()) {
         _soundsDict[sound->Type()] = sound;
         sound->Initialize();
+        sound->SetPlayedListener([self = engine::Ref<AudioService>(this)](TSoundType type, bool muted) {
+          if (AudioService* service = self.Get()) service->SoundPlayed.Raise(type, muted);
+        });
       }
     }
     if (engine::Transform* parent = _musicsTransform.Get()) {
@@ -297,6 +318,9 @@ class AudioService : public engine::Component, public IInitializable {
     SubscribeToSettingsEvents();
   }
   bool IsInitialized() const { return static_cast<bool>(_musicSource); }
+
+  // A registered entry started a clip: its value and whether it is muted.
+  engine::Event<TSoundType, bool> SoundPlayed;
 
   void PlaySound(TSoundType soundType, float delay) { Entry(soundType).Play(delay); }
   void PlaySoundLooped(TSoundType soundType, float delay) { Entry(soundType).PlayLooped(delay); }

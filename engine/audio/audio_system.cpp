@@ -54,9 +54,16 @@ AudioSystem::~AudioSystem() {
 }
 
 bool AudioSystem::Open(std::unique_ptr<AudioDevice> device) {
+  std::string error;
+  return Open(std::move(device), error);
+}
+
+bool AudioSystem::FinishCapture(std::string& error) { return device_->FinishCapture(error); }
+
+bool AudioSystem::Open(std::unique_ptr<AudioDevice> device, std::string& error) {
   if (device_) device_->Close();
   device_.reset();
-  std::string error;
+  error.clear();
   if (device && device->Open(mixer_, error)) {
     device_ = std::move(device);
     recording_ = device_->RecordsPlays();
@@ -68,7 +75,8 @@ bool AudioSystem::Open(std::unique_ptr<AudioDevice> device) {
   NullAudioSettings silent;
   silent.record = false;
   device_ = std::make_unique<NullAudioDevice>(silent);
-  device_->Open(mixer_, error);
+  std::string ignored;
+  device_->Open(mixer_, ignored);
   recording_ = false;
   return device == nullptr;
 }

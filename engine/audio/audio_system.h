@@ -102,6 +102,10 @@ class AudioSystem final : public LoopSystem {
   // Closes the current device and opens `device`. On failure logs a warning,
   // opens a silent null device in its place and returns false.
   bool Open(std::unique_ptr<AudioDevice> device);
+  // The same, giving the device's reason in `error` on failure.
+  bool Open(std::unique_ptr<AudioDevice> device, std::string& error);
+  // Ends the device's capture of its output (see AudioDevice::FinishCapture).
+  bool FinishCapture(std::string& error);
   AudioDevice& Device() const { return *device_; }
   template <class D>
   D* DeviceAs() const {

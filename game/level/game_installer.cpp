@@ -25,7 +25,20 @@ void GameInstaller::Construct(Core::AudioService<TarvixSoundType, TarvixMusicTyp
 }
 
 void GameInstaller::OnCreate() {
-  if (_audioService) _audioService->Initialize();
+  if (_audioService) {
+    _audioService->Initialize();
+    // What is heard reaches the scene's signals, so the driver can print it.
+    if (_levelSwitcher) {
+      _audioService->SoundPlayed.Add(
+          [switcher = engine::Ref<LevelSwitcher>(_levelSwitcher)](TarvixSoundType type, bool muted) {
+            if (LevelSwitcher* s = switcher.Get()) {
+              const auto& names = Core::AudioEnumTraits<TarvixSoundType>::kMembers;
+              const auto index = static_cast<std::size_t>(type);
+              s->Signals().SoundPlayed.Raise(index < names.size() ? names[index] : std::to_string(index), muted);
+            }
+          });
+    }
+  }
   if (_physics) _physics->Initialize();
   if (_bulletsPool) _bulletsPool->Initialize();
   if (_backgroundImageSetter) _backgroundImageSetter->Initialize();

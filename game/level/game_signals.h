@@ -37,6 +37,9 @@ struct GameSignals {
   engine::Event<std::string> ScreenShown;    // the screen's name
   engine::Event<std::int32_t> TutorialShown; // one-based level whose tutorial began
   engine::Event<std::string> ScreenHidden;
+  // A sound of the game's catalogue started: its member name ("Shot",
+  // "EnemyDeath") and whether sounds are switched off (it plays silently).
+  engine::Event<std::string, bool> SoundPlayed;
 };
 
 }  // namespace Tarvix

@@ -6,6 +6,7 @@
 
 #include "core/persistence/records.h"
 #include "core/persistence/save_load_service.h"
+#include "engine/audio/audio_clip.h"
 #include "tests/core/persistence/temp_data_folder.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -67,6 +70,69 @@ TEST(CommandLine, EventsAloneOnStandardOutputAndTheLevelCounterWrittenFirst) {
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, "{\"frame\":0,\"event\":\"scene_loaded\",\"scene\":\"Reception\"}\n") << run.err;
   EXPECT_EQ(Core::SaveLoadService().GameData->TarvixData->LevelsCompleted, 3);
+}
+
+// The loudest sample of the recording's frames [first, last) at 60 a second.
+float Peak(const engine::AudioClip& clip, int first, int last) {
+  const auto rate = static_cast<std::size_t>(clip.SampleRate());
+  const std::size_t from = std::min(clip.Frames(), first * rate / 60), to = std::min(clip.Frames(), last * rate / 60);
+  float peak = 0;
+  for (std::size_t i = from * 2; i < to * 2; ++i) peak = std::max(peak, std::abs(clip.Samples()[i]));
+  return peak;
+}
+
+// A headless run records what it mixed: with the music off, the recording
+// is silent until the shot's frame and loud from it, and the events name
+// the catalogue sounds played there.
+TEST(CommandLine, AudioWavRecordsTheHeadlessRunAndEventsNameTheSoundsPlayed) {
+  tarvix_test::TempDataFolder data;
+  {
+    Core::SaveLoadService save;
+    save.SettingsData->IsMusic = false;
+    save.SaveSettings();
+  }
+  // Level 1's winning aim (content/solutions/level01.input), fired after the
+  // pistol's start sound has died away.
+  const std::string script = data.Path() + "/shot.input";
+  std::ofstream(script) << "30 down 459.42 574.74\n32 up 459.42 574.74\n";
+  const std::string wav = data.Path() + "/run.wav";
+  const Outcome run = RunGame({"--headless", "--start-scene", "Tarvix", "--level", "1", "--seed", "1", "--input", script,
+                               "--events", "--frames", "120", "--audio-wav", wav, "--data-dir", data.Path()},
+                              data.Path());
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("{\"frame\":0,\"event\":\"sound\",\"name\":\"PistolStart\"}"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("{\"frame\":32,\"event\":\"sound\",\"name\":\"Shot\"}"), std::string::npos) << run.out;
+  const engine::ClipLoad recorded = engine::LoadWav(wav);
+  ASSERT_TRUE(recorded) << recorded.error;
+  EXPECT_EQ(recorded.clip->Frames(), static_cast<std::size_t>(recorded.clip->SampleRate()) * 2) << "120 frames";
+  EXPECT_GT(Peak(*recorded.clip, 0, 4), 0.05f) << "the pistol's start sound";
+  EXPECT_EQ(Peak(*recorded.clip, 15, 32), 0.0f) << "silence before the shot";
+  EXPECT_GT(Peak(*recorded.clip, 32, 34), 0.05f) << "the shot, in its own frame";
+}
+
+// A recording that cannot be written ends the run with exit 1, naming the
+// file and the reason: one that cannot be created stops it before it
+// starts, one whose writes fail (a full disk) when the run ends.
+TEST(CommandLine, AudioWavThatCannotBeWrittenFailsTheRun) {
+  struct Row {
+    const char* what;
+    std::string path;
+    const char* reason;
+  };
+  tarvix_test::TempDataFolder data;
+  const Row rows[] = {
+      {"no such folder", data.Path() + "/missing/run.wav", "No such file or directory"},
+      {"full disk", "/dev/full", "No space left on device"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const Outcome run = RunGame({"--headless", "--start-scene", "Reception", "--frames", "30", "--audio-wav", row.path,
+                                 "--data-dir", data.Path()},
+                                data.Path());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find(row.path + ": "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(row.reason), std::string::npos) << run.err;
+  }
 }
 
 TEST(CommandLine, AMalformedInputScriptStopsTheRunWithItsLine) {
