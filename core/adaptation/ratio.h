@@ -14,7 +14,7 @@
 // same coefficient always gives the same result, so updating one twice is
 // harmless.
 
-#include "core/persistence/initializable.h"
+#include "core/runtime/initializable.h"
 #include "engine/scene/component.h"
 
 namespace Core {

@@ -40,8 +40,8 @@
 // are not registered. Main thread only.
 
 #include "core/audio/audio_enum.h"
-#include "core/persistence/initializable.h"
 #include "core/runtime/coroutine_extension.h"
+#include "core/runtime/initializable.h"
 #include "core/settings/game_settings_service.h"
 #include "engine/audio/audio_source.h"
 #include "engine/audio/audio_system.h"

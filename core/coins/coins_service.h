@@ -13,8 +13,8 @@
 // any client reads the balance. Main thread only; events are raised
 // synchronously inside the changing call.
 
-#include "core/persistence/initializable.h"
 #include "core/persistence/session_progress_service.h"
+#include "core/runtime/initializable.h"
 #include "engine/core/event.h"
 
 #include <cstdint>

@@ -13,7 +13,7 @@
 //
 // Lifecycle: Initialize once, by the body's owner, when the body is created.
 
-#include "core/persistence/initializable.h"
+#include "core/runtime/initializable.h"
 #include "engine/scene/component.h"
 #include "engine/scene/ref.h"
 

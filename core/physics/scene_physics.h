@@ -25,7 +25,7 @@
 // Lifecycle: Initialize once, from the scene's entry, before anything of the
 // level exists; OnDestroy restores. Main thread only.
 
-#include "core/persistence/initializable.h"
+#include "core/runtime/initializable.h"
 #include "engine/scene/component.h"
 
 #include <cstddef>

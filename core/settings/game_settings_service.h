@@ -9,9 +9,9 @@
 // run's SessionProgressService (which must outlive it); Initialize once
 // before any client reads a switch. Main thread only.
 
-#include "core/persistence/initializable.h"
 #include "core/persistence/records.h"
 #include "core/persistence/session_progress_service.h"
+#include "core/runtime/initializable.h"
 #include "engine/core/event.h"
 
 #include <memory>

@@ -22,8 +22,8 @@
 // While shown, the keyboard keys A and S flip music and sound (both in one
 // frame flip both). Main thread only.
 
-#include "core/persistence/initializable.h"
 #include "core/runtime/activable.h"
+#include "core/runtime/initializable.h"
 #include "core/ui/screen.h"
 #include "engine/core/event.h"
 #include "engine/scene/ref.h"

@@ -34,7 +34,7 @@
 // PlayerInterLevelSequence per finished level. A missing game canvas is
 // tolerated (hiding and showing it are skipped). Main thread only.
 
-#include "core/persistence/initializable.h"
+#include "core/runtime/initializable.h"
 #include "core/ui/progression_rule.h"
 #include "core/ui/screen.h"
 #include "engine/core/event.h"

@@ -35,8 +35,8 @@
 // base does nothing); Activate / Deactivate any number of times afterwards.
 // Main thread only.
 
-#include "core/persistence/initializable.h"
 #include "core/runtime/activable.h"
+#include "core/runtime/initializable.h"
 #include "engine/core/event.h"
 #include "engine/scene/component.h"
 #include "engine/scene/ref.h"

@@ -20,8 +20,8 @@
 // TutorialShown is raised with the level number once a tutorial plays, for
 // whoever watches (the play driver, tests). Main thread only.
 
-#include "core/persistence/initializable.h"
 #include "core/runtime/activable.h"
+#include "core/runtime/initializable.h"
 #include "core/ui/progression_rule.h"
 #include "engine/core/event.h"
 #include "engine/scene/component.h"

@@ -3,7 +3,7 @@
 // finger is down and moves along the laser line. The sprite renderer on its
 // own object is looked up by Initialize (which also hides it).
 
-#include "core/persistence/initializable.h"
+#include "core/runtime/initializable.h"
 #include "engine/core/math.h"
 #include "engine/scene/component.h"
 #include "engine/scene/ref.h"

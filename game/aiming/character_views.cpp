@@ -9,8 +9,8 @@
 #include "engine/scene/layers.h"
 #include "engine/scene/transform.h"
 #include "game/aiming/aim_point.h"
+#include "game/audio/character_audio_facade.h"
 #include "game/combat/fearful_unit.h"
-#include "game/player/character_audio_facade.h"
 
 #include <glm/geometric.hpp>
 

@@ -27,8 +27,8 @@
 // Lifecycle: Initialize once when the character is set up; StartAiming,
 // Aiming (every drag and every held frame), StopAiming per shot.
 
-#include "core/persistence/initializable.h"
 #include "core/runtime/activable.h"
+#include "core/runtime/initializable.h"
 #include "engine/core/math.h"
 #include "engine/physics/types.h"
 #include "engine/scene/component.h"

@@ -8,7 +8,6 @@
 #include "engine/scene/transform.h"
 #include "game/bullets/bullet_audio_facade.h"
 #include "game/combat/hittable.h"
-#include "game/player/character_weapon.h"
 
 #include <glm/geometric.hpp>
 
@@ -34,12 +33,12 @@ void Bullet::Describe(engine::TypeBuilder<Bullet>& t) {
       .Field("_bulletLifeTime", &Bullet::_bulletLifeTime);
 }
 
-void Bullet::Construct(CharacterWeapon* weapon, BulletAudioFacade* audioFacade) {
-  _weapon = weapon;
+void Bullet::Construct(IBulletOwner* owner, BulletAudioFacade* audioFacade) {
+  _weapon = owner;
   _audioFacade = audioFacade;
 }
 
-CharacterWeapon* Bullet::Weapon() const { return _weapon.Get(); }
+IBulletOwner* Bullet::Weapon() const { return _weapon.Get(); }
 
 void Bullet::Initialize() {
   _rigidbody2D = GetGameObject().GetComponent<engine::Rigidbody2D>();
@@ -142,7 +141,7 @@ void Bullet::Die() { DieFrom(BulletDeathReason::Budget); }
 
 void Bullet::DieFrom(BulletDeathReason reason) {
   _flying = false;
-  if (CharacterWeapon* weapon = _weapon.Get()) {
+  if (IBulletOwner* weapon = _weapon.Get()) {
     weapon->BulletDied(*this, reason);
   } else {
     Deactivate();  // no weapon to return it: idle until the pool takes every bullet back

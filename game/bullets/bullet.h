@@ -25,12 +25,13 @@
 // PushAllBullets ends the flight. A pending lifetime call is cancelled by
 // both, so a stale one can never end a later flight. Main thread only.
 
-#include "core/persistence/initializable.h"
 #include "core/runtime/activable.h"
+#include "core/runtime/initializable.h"
 #include "engine/core/math.h"
 #include "engine/physics/types.h"
 #include "engine/scene/component.h"
 #include "engine/scene/ref.h"
+#include "game/bullets/bullet_owner.h"
 
 #include <cstdint>
 
@@ -44,7 +45,6 @@ class TypeBuilder;
 namespace Tarvix {
 
 class BulletAudioFacade;
-class CharacterWeapon;
 class IHittable;
 
 // Why a flight ended, for the game's signals.
@@ -60,7 +60,7 @@ class Bullet final : public engine::Component,
   static constexpr float kMinSpeed = 10.0f;  // m/s: the bounds the editor offers
   static constexpr float kMaxSpeed = 50.0f;
 
-  void Construct(CharacterWeapon* weapon, BulletAudioFacade* audioFacade);
+  void Construct(IBulletOwner* owner, BulletAudioFacade* audioFacade);
   // Finds the body (and joins its contact filter); the hit count goes back to 0.
   void Initialize() override;
   void Activate() override;
@@ -88,7 +88,7 @@ class Bullet final : public engine::Component,
   std::int32_t CurrentHitCount() const { return _currentHitCount; }
   engine::Vec3 LastVelocity() const { return _lastVelocity; }
   bool IsFlying() const { return _flying; }
-  CharacterWeapon* Weapon() const;
+  IBulletOwner* Weapon() const;
   void SetBulletSpeed(float speed) { _bulletSpeed = speed; }
   void SetMaxHitCount(std::int32_t count) { _maxHitCount = count; }
   void SetBulletLifeTime(float seconds) { _bulletLifeTime = seconds; }
@@ -112,7 +112,7 @@ class Bullet final : public engine::Component,
   engine::Ref<engine::Rigidbody2D> _rigidbody2D;
   engine::Vec3 _lastVelocity{0, 0, 0};  // m/s, z always 0
   engine::Ref<BulletAudioFacade> _audioFacade;
-  engine::Ref<CharacterWeapon> _weapon;
+  engine::Ref<IBulletOwner> _weapon;
   bool _flying = false;
   bool _speedWarned = false;
 };

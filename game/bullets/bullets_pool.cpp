@@ -4,7 +4,6 @@
 #include "engine/data/loader.h"
 #include "engine/data/registry.h"
 #include "game/bullets/bullet_audio_facade.h"
-#include "game/player/character_weapon.h"
 
 #include <nlohmann/json.hpp>
 
@@ -35,7 +34,7 @@ Bullet& BulletsPool::CreateInstance(const Bullet& original, engine::GameObject& 
   return factory->Create(original, &parent);
 }
 
-void BulletsPool::Construct(CharacterWeapon& weapon) {
+void BulletsPool::Construct(IBulletOwner& weapon) {
   for (const engine::Ref<Bullet>& ref : _pooledObjects) {
     if (Bullet* bullet = ref.Get()) bullet->Construct(&weapon, _audioFacade.Get());
   }

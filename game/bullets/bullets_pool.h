@@ -30,7 +30,6 @@ class GameFactory;
 namespace Tarvix {
 
 class BulletAudioFacade;
-class CharacterWeapon;
 
 class BulletsPool final : public Core::ObjectsPool<Bullet>, public IBulletsPool {
  public:
@@ -40,7 +39,7 @@ class BulletsPool final : public Core::ObjectsPool<Bullet>, public IBulletsPool 
   // The first fill; the queue's bullets, in queue order, become _allBullets.
   void Initialize() override;
   // Every bullet now idle in the queue reports its death to `weapon`.
-  void Construct(CharacterWeapon& weapon);
+  void Construct(IBulletOwner& weapon);
   // Every bullet of the first fill back in the queue, once each, with its
   // pending lifetime call cancelled.
   void PushAllBullets() override;

@@ -13,8 +13,8 @@
 // (given by Construct), in subclasses however they choose.
 // Main thread only.
 
-#include "core/persistence/initializable.h"
 #include "core/runtime/activable.h"
+#include "core/runtime/initializable.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/data/registry.h"

@@ -20,7 +20,7 @@
 // points), ConstructOld (spawns). RagdollEnemy: created by the service, then
 // Initialize, SetPosition, back-reference set. Main thread only.
 
-#include "core/persistence/initializable.h"
+#include "core/runtime/initializable.h"
 #include "engine/core/math.h"
 #include "engine/physics/types.h"
 #include "engine/scene/component.h"

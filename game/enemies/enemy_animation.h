@@ -16,8 +16,8 @@
 // Lifecycle: EnemyFacade::Initialize once, by whatever template event owns
 // the enemy. Main thread only.
 
-#include "core/persistence/initializable.h"
 #include "core/runtime/activable.h"
+#include "core/runtime/initializable.h"
 #include "engine/core/math.h"
 #include "engine/scene/component.h"
 #include "engine/scene/ref.h"

@@ -24,8 +24,8 @@
 // switches the skeleton's IK constraints off when the body goes physical.
 // Main thread only.
 
-#include "core/persistence/initializable.h"
 #include "core/runtime/activable.h"
+#include "core/runtime/initializable.h"
 #include "engine/core/math.h"
 #include "engine/scene/component.h"
 #include "engine/scene/ref.h"

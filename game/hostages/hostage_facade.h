@@ -35,7 +35,7 @@
 // routines (the collider's return, a blast's delay, the monster's release)
 // run on the hostage's own object. Main thread only.
 
-#include "core/persistence/initializable.h"
+#include "core/runtime/initializable.h"
 #include "engine/core/math.h"
 #include "engine/scene/component.h"
 #include "engine/scene/ref.h"

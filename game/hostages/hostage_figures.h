@@ -37,8 +37,8 @@
 // object; the figure then does what it can without the missing piece.
 // Main thread only.
 
-#include "core/persistence/initializable.h"
 #include "core/runtime/activable.h"
+#include "core/runtime/initializable.h"
 #include "engine/anim/string_hash.h"
 #include "engine/scene/component.h"
 #include "engine/scene/ref.h"

@@ -19,7 +19,7 @@
 // Lifecycle: Construct (injection), Initialize, ConstructOld, then Win or
 // Lose at most once each from the level. Main thread only.
 
-#include "core/persistence/initializable.h"
+#include "core/runtime/initializable.h"
 #include "engine/scene/component.h"
 #include "engine/scene/ref.h"
 #include "game/enemies/enemies.h"

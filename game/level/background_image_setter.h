@@ -9,7 +9,7 @@
 // Lifecycle: Initialize once (the game scene's entry), then SetImageByType at
 // each level start.
 
-#include "core/persistence/initializable.h"
+#include "core/runtime/initializable.h"
 #include "engine/scene/component.h"
 #include "engine/scene/ref.h"
 #include "game/level/level_types.h"

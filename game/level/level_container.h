@@ -17,7 +17,7 @@
 // Lifecycle: Construct (injection), ConstructLocal, Initialize, then
 // DeactivateLevels, all from the LevelSwitcher's Initialize.
 
-#include "core/persistence/initializable.h"
+#include "core/runtime/initializable.h"
 #include "engine/scene/component.h"
 #include "engine/scene/ref.h"
 

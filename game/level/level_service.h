@@ -15,7 +15,7 @@
 // last-bullet wait (PreFailLevel) runs on this object in scaled time and ends
 // with it.
 
-#include "core/persistence/initializable.h"
+#include "core/runtime/initializable.h"
 #include "engine/scene/component.h"
 #include "engine/scene/ref.h"
 #include "game/level/level_collaborators.h"

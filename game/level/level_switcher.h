@@ -20,7 +20,7 @@
 // GameInstaller's creation hook), then StartLevel. Needs a LevelContainer on
 // its own object.
 
-#include "core/persistence/initializable.h"
+#include "core/runtime/initializable.h"
 #include "engine/scene/component.h"
 #include "engine/scene/ref.h"
 #include "game/level/game_signals.h"

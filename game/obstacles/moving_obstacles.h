@@ -23,7 +23,7 @@
 // Ropes are set up once in Initialize and then left to the physics engine.
 // Main thread only.
 
-#include "core/persistence/initializable.h"
+#include "core/runtime/initializable.h"
 #include "engine/core/math.h"
 #include "engine/scene/component.h"
 #include "engine/scene/ref.h"

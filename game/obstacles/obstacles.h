@@ -24,8 +24,8 @@
 // order, inactive ones included, hands each the facade and calls its
 // Initialize. Main thread only.
 
-#include "core/persistence/initializable.h"
 #include "core/runtime/activable.h"
+#include "core/runtime/initializable.h"
 #include "engine/core/event.h"
 #include "engine/core/math.h"
 #include "engine/scene/component.h"

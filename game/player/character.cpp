@@ -6,9 +6,9 @@
 #include "engine/scene/game_object.h"
 #include "engine/scene/transform.h"
 #include "game/aiming/character_views.h"
+#include "game/audio/character_audio_facade.h"
 #include "game/bullets/bullets_pool.h"
 #include "game/level/level_service.h"
-#include "game/player/character_audio_facade.h"
 #include "game/player/character_weapon.h"
 
 namespace Tarvix {

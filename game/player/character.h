@@ -13,7 +13,7 @@
 // SetHandSelection; then StartAiming / RotateHand / Shoot from the player
 // input. Commands with no bullet left are ignored. Main thread only.
 
-#include "core/persistence/initializable.h"
+#include "core/runtime/initializable.h"
 #include "engine/core/math.h"
 #include "engine/scene/component.h"
 #include "engine/scene/ref.h"

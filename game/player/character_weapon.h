@@ -10,7 +10,7 @@
 // Lifecycle: Construct (injected, the plaque) when the character is made;
 // ConstructOld and Initialize by Character::Initialize; then Shoot per shot.
 
-#include "core/persistence/initializable.h"
+#include "core/runtime/initializable.h"
 #include "engine/core/math.h"
 #include "engine/scene/component.h"
 #include "engine/scene/ref.h"
@@ -29,7 +29,7 @@ class BulletPlack;
 class BulletsPool;
 class Character;
 
-class CharacterWeapon final : public engine::Component, public Core::IInitializable {
+class CharacterWeapon final : public engine::Component, public Core::IInitializable, public IBulletOwner {
  public:
   static void Describe(engine::TypeBuilder<CharacterWeapon>& t);
 
@@ -46,7 +46,7 @@ class CharacterWeapon final : public engine::Component, public Core::IInitializa
   // and spends one bullet of the budget. Ignored with no bullet left.
   void Shoot(engine::Vec3 originPosition, engine::Vec3 direction);
   // A bullet's flight ended: back to the pool.
-  void BulletDied(Bullet& bullet, BulletDeathReason reason = BulletDeathReason::Budget);
+  void BulletDied(Bullet& bullet, BulletDeathReason reason) override;
 
  private:
   engine::Ref<BulletsPool> _bulletsPool;

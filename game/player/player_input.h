@@ -17,7 +17,7 @@
 // become world points through the main camera (cached by Initialize, found
 // again if it goes). Pointer events arrive from the UI event system.
 
-#include "core/persistence/initializable.h"
+#include "core/runtime/initializable.h"
 #include "engine/core/math.h"
 #include "engine/scene/component.h"
 #include "engine/scene/ref.h"

@@ -6,7 +6,7 @@
 // bullet plaque BulletPlack; the enumeration InputState.
 //
 // The four folders game/player, game/aiming, game/bullets and game/hud form
-// one library (tarvix_game_shooting, built from this folder's list): the
+// one library (tarvix_game_player, built from this folder's list): the
 // weapon fires bullets and bullets report back to the weapon, so they
 // cannot be separate static libraries without a cycle.
 

@@ -15,7 +15,7 @@
 // fills it). Its offsets are left as authored; a panel meant to fill the safe
 // area has zero offsets.
 
-#include "core/persistence/initializable.h"
+#include "core/runtime/initializable.h"
 #include "engine/core/math.h"
 #include "engine/scene/component.h"
 #include "engine/scene/ref.h"

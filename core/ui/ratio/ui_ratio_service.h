@@ -15,7 +15,7 @@
 // 0 / 0, which is not a number and so not low, and every element takes its
 // large state until the Refresh of the same frame applies the real screen.
 
-#include "core/persistence/initializable.h"
+#include "core/runtime/initializable.h"
 #include "core/ui/ratio/ui_ratio.h"
 #include "engine/core/math.h"
 #include "engine/platform/device.h"
