@@ -8,9 +8,12 @@
 #include "engine/scene/game_object.h"
 #include "engine/scene/layers.h"
 #include "engine/scene/transform.h"
+#include "engine/physics/collision_matrix.h"
+#include "engine/physics/rigidbody2d.h"
 #include "game/aiming/aim_point.h"
 #include "game/audio/character_audio_facade.h"
 #include "game/combat/fearful_unit.h"
+#include "game/combat/hittable.h"
 
 #include <glm/geometric.hpp>
 
@@ -43,7 +46,9 @@ void CharacterBaseView::Describe(engine::TypeBuilder<Self>& t) {
       .Field("_aimable", &CharacterBaseView::_aimable)
       .Field("_lineRenderer", &CharacterBaseView::_lineRenderer)
       .Field("_aimPoint", &CharacterBaseView::_aimPoint)
-      .Field("_audioFacade", &CharacterBaseView::_audioFacade);
+      .Field("_audioFacade", &CharacterBaseView::_audioFacade)
+      .Field("_impactMark", &CharacterBaseView::_impactMark)
+      .Field("_aimGuide", &CharacterBaseView::_aimGuide);
 }
 
 void CharacterBaseView::Activate() { SetEnabled(true); }
@@ -54,6 +59,85 @@ void CharacterBaseView::Initialize() {
   _lastAimedUnits.clear();
   _lastAimedUnits.reserve(_hitBufferSize);
   _currentUnits.reserve(_hitBufferSize);
+  CollectLaserLines();
+  ShowLaserParts(false);
+}
+
+void CharacterBaseView::CollectLaserLines() {
+  _laserLines.clear();
+  engine::LineRenderer* laser = _lineRenderer.Get();
+  if (laser == nullptr) return;
+  const engine::GameObject* guide = _aimGuide.Get();
+  std::vector<engine::LineRenderer*> lines;
+  laser->GetGameObject().GetComponentsInChildren(lines, true);
+  for (engine::LineRenderer* line : lines) {
+    bool inGuide = false;
+    for (const engine::Transform* t = &line->GetTransform(); t != nullptr && guide != nullptr; t = t->Parent()) {
+      if (&t->GetGameObject() == guide) inGuide = true;
+    }
+    if (inGuide || line->PositionCount() < 2) continue;
+    _laserLines.push_back({line, line->GetPosition(0), line->GetPosition(1)});
+  }
+}
+
+unsigned CharacterBaseView::BulletMask() const {
+  const int bullet = engine::Layers::NameToLayer("Bullet");
+  return bullet >= 0 ? engine::CollisionMatrix::CollisionMask(bullet) & engine::kDefaultRaycastLayers
+                     : FearRayMask();
+}
+
+void CharacterBaseView::ShowLaserParts(bool hit) {
+  if (engine::GameObject* mark = _impactMark.Get()) {
+    if (mark->ActiveSelf() != hit) mark->SetActive(hit);
+  }
+  if (engine::GameObject* guide = _aimGuide.Get()) {
+    const bool show = hit && _showGuide;
+    if (guide->ActiveSelf() != show) guide->SetActive(show);
+  }
+}
+
+void CharacterBaseView::LayLaser() {
+  engine::LineRenderer* laser = _lineRenderer.Get();
+  if (laser == nullptr || _laserLines.empty()) return;
+  const engine::Transform& t = laser->GetTransform();
+  const LaserLine& main = _laserLines.front();
+  const engine::Vec3 s3 = t.TransformPoint(main.start);
+  const engine::Vec3 e3 = t.TransformPoint(main.end);
+  const engine::Vec2 s{s3.x, s3.y};
+  const engine::Vec2 toEnd = engine::Vec2{e3.x, e3.y} - s;
+  const float reach = glm::length(toEnd);
+  if (reach <= 1e-6f) return;
+  const engine::Vec2 d = toEnd / reach;
+  const int count =
+      GetLoop().System<engine::PhysicsWorld>().Raycast(s, d, _hitBuffer, reach, BulletMask());
+  float distance = reach;
+  _laserHit = false;
+  for (int i = 0; i < count; ++i) {
+    const engine::RaycastHit2D& hit = _hitBuffer[static_cast<std::size_t>(i)];
+    if (!hit) break;
+    const engine::GameObject& struck =
+        hit.rigidbody != nullptr ? hit.rigidbody->GetGameObject() : hit.collider->GetGameObject();
+    if (const IHittable* hittable = struck.GetComponent<IHittable>(); hittable != nullptr && !hittable->IsRicocheting()) {
+      continue;  // the bullet flies on through it
+    }
+    distance = hit.distance;
+    _laserHit = true;
+    const engine::Vec2 n = hit.normal;
+    _reflection = d - 2.0f * glm::dot(d, n) * n;
+    break;
+  }
+  _laserEnd = s + d * distance;
+  const float fraction = distance / reach;
+  for (const LaserLine& l : _laserLines) {
+    if (engine::LineRenderer* line = l.line.Get()) line->SetPosition(1, l.start + (l.end - l.start) * fraction);
+  }
+  ShowLaserParts(_laserHit);
+  if (!_laserHit) return;
+  if (engine::GameObject* mark = _impactMark.Get()) mark->GetTransform().SetPosition({_laserEnd.x, _laserEnd.y, 0});
+  if (engine::GameObject* guide = _aimGuide.Get(); guide != nullptr && _showGuide) {
+    guide->GetTransform().SetPosition({_laserEnd.x, _laserEnd.y, 0});
+    guide->GetTransform().SetRotation(std::atan2(_reflection.y, _reflection.x) * engine::kRadToDeg);
+  }
 }
 
 engine::LineRenderer* CharacterBaseView::Laser() const { return _lineRenderer.Get(); }
@@ -103,8 +187,10 @@ void CharacterBaseView::Aiming(engine::Vec3 worldPoint) {
   engine::Transform& laserTransform = laser->GetTransform();
   laserTransform.SetRotation(a);
   if (engine::GameObject* muzzle = _linePoint.Get()) laserTransform.SetPosition(muzzle->GetTransform().Position());
-  const engine::Vec3 e = laserTransform.TransformPoint(laser->GetPosition(1));
+  // The authored far point gives the line of fire (the drawn end is cut).
+  const engine::Vec3 e = laserTransform.TransformPoint(_laserLines.empty() ? laser->GetPosition(1) : _laserLines.front().end);
   SetCrosshairPosition(worldPoint, {e.x, e.y});
+  LayLaser();
   RaycastUnits({q.x, q.y}, {e.x, e.y});
 }
 
@@ -112,7 +198,7 @@ void CharacterBaseView::SetCrosshairPosition(engine::Vec3 worldPoint, engine::Ve
   AimPoint* aim = _aimPoint.Get();
   engine::LineRenderer* laser = _lineRenderer.Get();
   if (aim == nullptr || laser == nullptr) return;
-  const engine::Vec3 s3 = laser->GetTransform().TransformPoint(laser->GetPosition(0));
+  const engine::Vec3 s3 = laser->GetTransform().TransformPoint(_laserLines.empty() ? laser->GetPosition(0) : _laserLines.front().start);
   const engine::Vec2 s{s3.x, s3.y};
   const engine::Vec2 toEnd = laserPoint - s;
   const float length = glm::length(toEnd);

@@ -11,6 +11,17 @@
 //   CharacterTwoHandView   switches a skeleton bone between following the
 //                          animation and being overridden; turns nothing
 //
+// The laser ends where the bullet would first bounce: a ray from the muzzle
+// along the line of fire, over the layers the bullet collides with, stops at
+// the first collider whose struck object (its body's, or its own) is no
+// IHittable or one that ricochets (walls, ground, stones, steel); what a
+// bullet flies through (enemies, limbs, pets, planks, charges) it passes.
+// Every line of the laser's object is cut there (the authored far point is
+// the reach when nothing is met), the impact mark sits on the point, and,
+// with the aim guide on, the guide (dashes authored along its own x axis)
+// starts there along the mirror reflection of the line of fire. All of it is
+// drawing only: no physics, no gun direction and no checker figure depends on it.
+//
 // The fear ray starts at the pivot, inside the character. It looks at the
 // layers rays see by default minus the layer named "Character" (where the
 // character templates put their colliders), so the character never hides
@@ -84,6 +95,18 @@ class CharacterBaseView : public engine::Component, public Core::IInitializable,
   // Hides laser and crosshair and calms every unit under aim.
   void DeactivateAiming();
   void SetCrosshairPosition(engine::Vec3 worldPoint, engine::Vec2 laserPoint);
+  // Cuts the laser at the first surface the bullet would bounce off, places
+  // the impact mark there and, with the guide on, the reflection stub.
+  void LayLaser();
+  // The aim guide: the first reflection drawn as a short dashed stub.
+  void SetAimGuide(bool on) { _showGuide = on; }
+  bool AimGuide() const { return _showGuide; }
+  // Where the laser ends now, and whether it met a surface there.
+  engine::Vec2 LaserEnd() const { return _laserEnd; }
+  bool LaserMetSurface() const { return _laserHit; }
+  engine::Vec2 ReflectionDirection() const { return _reflection; }
+  engine::GameObject* ImpactMark() const { return _impactMark.Get(); }
+  engine::GameObject* Guide() const { return _aimGuide.Get(); }
   void RaycastUnits(engine::Vec2 origin, engine::Vec2 goalPosition);
   // The fearful units at the front of the ray, nearest first (into a reused buffer).
   const std::vector<AimedUnit>& GetAllRaycastUnits(engine::Vec2 origin, engine::Vec2 goalPosition);
@@ -105,6 +128,8 @@ class CharacterBaseView : public engine::Component, public Core::IInitializable,
   engine::Ref<engine::LineRenderer> _lineRenderer;
   engine::Ref<AimPoint> _aimPoint;
   engine::Ref<CharacterAudioFacade> _audioFacade;
+  engine::Ref<engine::GameObject> _impactMark;  // shown where the laser meets a surface
+  engine::Ref<engine::GameObject> _aimGuide;    // the reflection stub; its x axis is turned along the bounce
   std::array<engine::RaycastHit2D, _hitBufferSize> _hitBuffer{};
   std::vector<AimedUnit> _lastAimedUnits;
   std::vector<AimedUnit> _currentUnits;  // the buffer GetAllRaycastUnits fills
@@ -114,6 +139,21 @@ class CharacterBaseView : public engine::Component, public Core::IInitializable,
   // unit still lives, else null; `hint` is where the object is likely to
   // stand in that list (where the ray finds it now).
   const AimedUnit* LastAimedOn(const engine::GameObject& object, std::size_t hint) const;
+  // The laser's lines (not the guide's) with their authored far points.
+  struct LaserLine {
+    engine::Ref<engine::LineRenderer> line;
+    engine::Vec3 start{0, 0, 0};
+    engine::Vec3 end{0, 0, 0};
+  };
+  void CollectLaserLines();
+  unsigned BulletMask() const;
+  void ShowLaserParts(bool hit);
+
+  std::vector<LaserLine> _laserLines;
+  bool _showGuide = false;
+  bool _laserHit = false;
+  engine::Vec2 _laserEnd{0, 0};
+  engine::Vec2 _reflection{0, 0};
 };
 
 // One rest angle of an arm part.

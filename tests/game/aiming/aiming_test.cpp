@@ -11,6 +11,7 @@
 #include <glm/geometric.hpp>
 
 #include <cmath>
+#include <functional>
 
 namespace shooting_test {
 namespace {
@@ -159,6 +160,82 @@ TEST_F(Aiming, LaserAndCrosshairGeometry) {
   EXPECT_GT(glm::dot(d, sc), 0.0f);
   EXPECT_NEAR(glm::length(sc), glm::length(Vec2{finger.x - s.x, finger.y - s.y}), 1e-4f);
   EXPECT_NEAR(rig.arm->GetTransform().Rotation(), std::atan2(3.0f, 3.0f) * engine::kRadToDeg - 120.0f, 1e-3f);
+}
+
+// The laser ends where the bullet would first bounce: plain walls and what
+// ricochets stop it, what the bullet flies through or does not collide with
+// it passes; the impact mark sits on the end, and the guide, when on, starts
+// there along the mirror reflection.
+TEST_F(Aiming, LaserStopsWhereTheBulletWouldFirstBounce) {
+  engine::GameObject& mark = rig.laser->CreateChild("Impact");
+  mark.SetActive(false);
+  engine::GameObject& guide = rig.laser->CreateChild("Guide");
+  guide.AddComponent<engine::LineRenderer>().SetPositions({{0.2f, 0, 0}, {0.5f, 0, 0}});
+  guide.SetActive(false);
+  SetField(registry, *rig.view, "_impactMark", engine::Ref<engine::GameObject>(&mark));
+  SetField(registry, *rig.view, "_aimGuide", engine::Ref<engine::GameObject>(&guide));
+  rig.view->Initialize();
+  auto* line = rig.laser->GetComponent<engine::LineRenderer>();
+
+  struct Case {
+    const char* name;
+    std::function<void()> build;
+    float endX;        // where the laser ends along y = 1 (it starts at the muzzle, x 0.5)
+    float guideAngle;  // degrees of the reflection; NaN: nothing met
+  };
+  const float none = std::nanf("");
+  std::vector<engine::GameObject*> made;
+  auto keep = [&](engine::GameObject& o) { made.push_back(&o); };
+  const Case cases[] = {
+      {"open air: the authored reach", [] {}, 10.5f, none},
+      {"a plain wall head-on", [&] { keep(Wall("W", {5, 1}, {0.5f, 4})); }, 4.75f, 180},
+      {"a target the bullet flies through, then the wall",
+       [&] {
+         keep(Target("T", {3, 1}, {0.5f, 0.5f}, 1, false).GetGameObject());
+         keep(Wall("W", {5, 1}, {0.5f, 4}));
+       },
+       4.75f, 180},
+      {"a ricocheting target", [&] { keep(Target("T", {3, 1}, {0.5f, 0.5f}, 0, true).GetGameObject()); }, 2.75f, 180},
+      {"a wall on a layer the bullet ignores, then one it meets",
+       [&] {
+         engine::GameObject& own = Wall("C", {3, 1}, {0.5f, 4});
+         own.SetLayer(kCharacterLayer);
+         keep(own);
+         keep(Wall("W", {5, 1}, {0.5f, 4}));
+       },
+       4.75f, 180},
+      {"a wall at 45 degrees turns the guide straight up", [&] { keep(Wall("W", {5, 1}, {0.5f, 4}, -45)); }, none, 90},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    k.build();
+    rig.view->SetAimGuide(true);
+    rig.view->StartAiming({10, 1, 0});
+    const Vec2 end = rig.view->LaserEnd();
+    if (!std::isnan(k.endX)) {
+      EXPECT_NEAR(end.x, k.endX, 1e-3f);
+      EXPECT_NEAR(end.y, 1.0f, 1e-3f);
+      EXPECT_NEAR(line->GetPosition(1).x, k.endX - 0.5f, 1e-3f) << "the line is cut at the end";
+    }
+    const bool met = !std::isnan(k.guideAngle);
+    EXPECT_EQ(rig.view->LaserMetSurface(), met);
+    EXPECT_EQ(mark.ActiveSelf(), met);
+    EXPECT_EQ(guide.ActiveSelf(), met);
+    if (met) {
+      EXPECT_NEAR(mark.GetTransform().Position().x, end.x, 1e-4f);
+      EXPECT_NEAR(guide.GetTransform().Position().x, end.x, 1e-4f);
+      EXPECT_NEAR(std::fmod(guide.GetTransform().Rotation() + 360.0f, 360.0f), k.guideAngle, 1e-2f);
+      rig.view->SetAimGuide(false);
+      rig.view->Aiming({10, 1, 0});
+      EXPECT_TRUE(mark.ActiveSelf());
+      EXPECT_FALSE(guide.ActiveSelf()) << "the guide only when asked for";
+    }
+    EXPECT_NEAR(rig.view->GetGunDirection().x, 1.0f, 1e-5f) << "the line of fire does not change";
+    rig.view->DeactivateAiming();
+    for (engine::GameObject* o : made) engine::Destroy(*o);
+    made.clear();
+    loop.RunFrames(1);
+  }
 }
 
 // The two-hand view's clamp keeps the aim out of the bands beside straight
