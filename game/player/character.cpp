@@ -3,6 +3,8 @@
 #include "core/physics/ragdoll_service.h"
 #include "engine/core/log.h"
 #include "engine/data/registry.h"
+#include "engine/physics/collider2d.h"
+#include "engine/physics/physics_world.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/transform.h"
 #include "game/aiming/character_views.h"
@@ -10,6 +12,8 @@
 #include "game/bullets/bullets_pool.h"
 #include "game/level/level_service.h"
 #include "game/player/character_weapon.h"
+
+#include <array>
 
 namespace Tarvix {
 
@@ -70,6 +74,24 @@ void Character::Shoot(engine::Vec3 worldPoint) {
   weapon->Shoot(view->GetGunPosition(), view->GetGunDirection());
   if (CharacterAudioFacade* audio = _audioFacade.Get()) audio->PlayShot();
   CheckBulletCounter();
+}
+
+void Character::CancelAiming(engine::Vec3 worldPoint) {
+  CharacterWeapon* weapon = _weapon.Get();
+  CharacterOneHandView* view = _aimable.Get();
+  if (weapon == nullptr || !weapon->CanShoot() || view == nullptr) return;  // no aim was shown
+  view->StopAiming(worldPoint);
+}
+
+bool Character::IsOnCharacter(engine::Vec2 worldPoint) const {
+  std::array<engine::Collider2D*, 16> found{};
+  const int count = GetLoop().System<engine::PhysicsWorld>().OverlapCircle(worldPoint, 0.01f, found, ~0u);
+  for (int i = 0; i < count; ++i) {
+    for (const engine::Transform* t = &found[static_cast<std::size_t>(i)]->GetTransform(); t != nullptr; t = t->Parent()) {
+      if (t == &GetTransform()) return true;
+    }
+  }
+  return false;
 }
 
 void Character::CheckBulletCounter() {

@@ -10,8 +10,8 @@
 // the same template; the level service and the pool are weak handles.
 //
 // Lifecycle, all by the CharacterService: Construct, Initialize,
-// SetHandSelection; then StartAiming / RotateHand / Shoot from the player
-// input. Commands with no bullet left are ignored. Main thread only.
+// SetHandSelection; then StartAiming / RotateHand / Shoot (or CancelAiming)
+// from the player input. Commands with no bullet left are ignored. Main thread only.
 
 #include "core/runtime/initializable.h"
 #include "engine/core/math.h"
@@ -51,6 +51,10 @@ class Character final : public engine::Component, public ICharacter, public Core
   void StartAiming(engine::Vec3 worldPoint);
   void RotateHand(engine::Vec3 worldPoint);
   void Shoot(engine::Vec3 worldPoint);
+  // Ends the aim without a shot: the view hides and settles as after a shot.
+  void CancelAiming(engine::Vec3 worldPoint);
+  // Whether a world point lies on the character (inside one of its colliders).
+  bool IsOnCharacter(engine::Vec2 worldPoint) const;
   // With no bullet left, the level's last-bullet wait starts.
   void CheckBulletCounter();
   float GetStartAnimationLength() const { return 0.0f; }  // seconds

@@ -2,6 +2,7 @@
 
 #include "engine/data/registry.h"
 #include "engine/render/camera.h"
+#include "engine/scene/game_object.h"
 #include "game/player/character.h"
 
 namespace Tarvix {
@@ -39,10 +40,27 @@ void PlayerInput::OnLateUpdate() {
   if (Character* character = _character.Get()) character->RotateHand(_lastPointerPosition);
 }
 
-void PlayerInput::OnPointerUp(const engine::PointerEventData&) {
+bool PlayerInput::CancelsAt(engine::Vec2 screen) {
+  const engine::GameObject* over = GetLoop().System<engine::EventSystem>().ElementAt(screen);
+  if (over != nullptr && over != &GetGameObject()) return true;
+  const Character* character = _character.Get();
+  if (character == nullptr) return false;
+  engine::PointerEventData at;
+  at.position = screen;
+  const engine::Vec3 world = ExtractWorldPosition(at);
+  return character->IsOnCharacter({world.x, world.y});
+}
+
+void PlayerInput::OnPointerUp(const engine::PointerEventData& data) {
   if (!IsHold()) return;
   _state = InputState::Enable;
-  if (Character* character = _character.Get()) character->Shoot(_lastPointerPosition);
+  Character* character = _character.Get();
+  if (character == nullptr) return;
+  if (CancelsAt(data.position)) {
+    character->CancelAiming(_lastPointerPosition);
+  } else {
+    character->Shoot(_lastPointerPosition);
+  }
 }
 
 }  // namespace Tarvix

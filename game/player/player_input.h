@@ -9,7 +9,14 @@
 //   Hold            drag             RotateHand(pointer)                Hold
 //   Hold            late update      RotateHand(last position)          Hold
 //   Hold            pointer up       Shoot(last press or drag position) Enable
+//                   (where it cancels: CancelAiming, no shot)
 //   any             ChangeState(s)   -                                  s
+//
+// A release cancels the aim instead of firing where the finger lifts on the
+// character itself (so a press on it, or a drag back to it, takes the aim
+// back), or over another UI element than this surface (a HUD button never
+// fires a shot). The level checker asks CancelsAt too, so it never counts
+// on a release that would not fire.
 //
 // Who owns what: a component of the game scene on a UI element that covers
 // the game area under the game's canvas (an Image with alpha 0 that catches
@@ -53,6 +60,8 @@ class PlayerInput final : public engine::Component,
 
   // The world point under a screen point (pixels, origin lower left).
   engine::Vec3 ExtractWorldPosition(const engine::PointerEventData& data);
+  // Whether a release at this screen point (pixels, origin lower left) cancels the aim.
+  bool CancelsAt(engine::Vec2 screen);
 
   InputState State() const { return _state; }
   bool IsEnabled() const { return _state == InputState::Enable || _state == InputState::Hold; }

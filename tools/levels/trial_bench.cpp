@@ -272,6 +272,7 @@ Shot TrialBench::Aim(const LevelInfo& level, float angleDegrees, int releaseFram
       continue;
     }
     if (events.ElementAt({x, static_cast<float>(kScreenHeight) - y}) != &input->GetGameObject()) continue;
+    if (input->CancelsAt({x, static_cast<float>(kScreenHeight) - y})) continue;  // a release there fires nothing
     shot.x = x;
     shot.y = y;
     return shot;
