@@ -1,17 +1,11 @@
 #include "core/persistence/save_file.h"
 
 #include "core/persistence/nrbf.h"
+#include "engine/platform/file_access.h"
 
 #include <openssl/evp.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
 
 namespace Core::save_file {
 namespace {
@@ -206,23 +200,6 @@ std::optional<std::vector<std::uint8_t>> RunCipher(std::span<const std::uint8_t>
   return out;
 }
 
-std::string ErrnoText(const char* what, const std::string& path) {
-  return std::string(what) + " " + path + ": " + std::strerror(errno);
-}
-
-bool WriteFully(int fd, std::span<const std::uint8_t> bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
 
 std::optional<std::vector<std::uint8_t>> Encode(const SaveRecord& record, std::string* error) {
@@ -282,97 +259,43 @@ std::optional<std::vector<std::uint8_t>> Decrypt(std::span<const std::uint8_t> e
   return RunCipher(encrypted, cipher, false, error);
 }
 
-bool WriteAtomically(const std::string& path, std::span<const std::uint8_t> bytes, std::string* error) {
-  const std::string temp = path + ".tmp";
-  // O_NOFOLLOW: a link planted at the temporary name cannot redirect the write.
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return Fail(error, ErrnoText("cannot create", temp));
-  bool ok = WriteFully(fd, bytes);
-  std::string why = ok ? "" : ErrnoText("cannot write", temp);
-  if (ok && ::fsync(fd) != 0) {
-    ok = false;
-    why = ErrnoText("cannot flush", temp);
-  }
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    why = ErrnoText("cannot close", temp);
-  }
-  if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
-    ok = false;
-    why = ErrnoText("cannot replace", path);
-  }
-  if (!ok) {
-    ::unlink(temp.c_str());
-    return Fail(error, why);
-  }
-  // Sync the folder so that the rename itself survives a power cut. The new
-  // file is in place either way, so a folder that cannot be synced (some file
-  // systems refuse) does not fail the save.
-  std::string folder = std::filesystem::path(path).parent_path().string();
-  if (folder.empty()) folder = ".";
-  if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return true;
-}
-
-std::optional<std::vector<std::uint8_t>> ReadAll(const std::string& path, std::string* error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    Fail(error, ErrnoText("cannot open", path));
-    return std::nullopt;
-  }
-  struct stat info {};
-  std::optional<std::vector<std::uint8_t>> result;
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    Fail(error, path + " is not a regular file");
-  } else if (static_cast<std::uint64_t>(info.st_size) > kMaxFileBytes) {
-    Fail(error, path + " is too large for a save file");
-  } else {
-    // Read at most one byte past the cap, in case the file grows meanwhile.
-    std::vector<std::uint8_t> bytes(kMaxFileBytes + 1);
-    std::size_t done = 0;
-    bool ok = true;
-    while (done < bytes.size()) {
-      const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        ok = false;
-        Fail(error, ErrnoText("cannot read", path));
-        break;
-      }
-      if (n == 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-    if (ok && done > kMaxFileBytes) {
-      Fail(error, path + " is too large for a save file");
-    } else if (ok) {
-      bytes.resize(done);
-      result = std::move(bytes);
-    }
-  }
-  ::close(fd);
-  return result;
-}
-
 bool Write(const SaveRecord& record, const SaveCipherSettings& cipher, const std::string& path, std::string* error) {
+  if (!cipher.problem.empty()) return Fail(error, cipher.problem);
   const auto plain = Encode(record, error);
   if (!plain) return false;
   const auto encrypted = Encrypt(*plain, cipher, error);
   if (!encrypted) return false;
-  return WriteAtomically(path, *encrypted, error);
+  return engine::platform::WriteFileAtomically(path, *encrypted, error);
+}
+
+LoadResult Load(const SaveCipherSettings& cipher, const std::string& path) {
+  LoadResult result;
+  const auto fail = [&](LoadOutcome outcome, std::string reason) {
+    result.outcome = outcome;
+    result.reason = std::move(reason);
+    return result;
+  };
+  // Settings the game cannot trust make every file unreadable: a save under
+  // another key would otherwise be taken for a damaged one.
+  if (!cipher.problem.empty()) return fail(LoadOutcome::Unreadable, cipher.problem);
+  std::string why;
+  if (CipherFor(cipher, &why) == nullptr) return fail(LoadOutcome::Unreadable, why);
+  const engine::platform::FileRead file = engine::platform::ReadFile(path, kMaxFileBytes);
+  if (!file.Ok()) return fail(OutcomeOf(file), file.reason);
+  const auto plain = Decrypt(file.bytes, cipher, &why);
+  if (!plain) return fail(LoadOutcome::Corrupt, why);
+  result.record = Decode(*plain, &why, &result.nullTarvixData);
+  if (!result.record) return fail(LoadOutcome::Corrupt, why);
+  result.outcome = LoadOutcome::Loaded;
+  return result;
 }
 
 std::shared_ptr<SaveRecord> Read(const SaveCipherSettings& cipher, const std::string& path, std::string* error,
                                  bool* nullTarvixData) {
-  // Check the settings first, so that a bad key is reported as such.
-  if (CipherFor(cipher, error) == nullptr) return nullptr;
-  const auto encrypted = ReadAll(path, error);
-  if (!encrypted) return nullptr;
-  const auto plain = Decrypt(*encrypted, cipher, error);
-  if (!plain) return nullptr;
-  return Decode(*plain, error, nullTarvixData);
+  LoadResult result = Load(cipher, path);
+  if (nullTarvixData != nullptr) *nullTarvixData = result.nullTarvixData;
+  if (!result.record && error != nullptr) *error = result.reason;
+  return std::move(result.record);
 }
 
 }  // namespace Core::save_file

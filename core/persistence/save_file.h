@@ -4,14 +4,20 @@
 // fixed log messages; the save inspector uses them directly for their reasons.
 //
 // - A file is the AES-CBC (PKCS#7) ciphertext of one stream; no header.
-// - Writing is atomic: the bytes go to "<path>.tmp" in the same folder, which
-//   is flushed to disk and renamed over the old file, and then the folder is
-//   synced. A failed or interrupted write leaves the previous file whole.
-// - Reading treats the file as hostile: its size is capped, and every fault
-//   (missing file, wrong key, bad padding, malformed stream, unknown class)
-//   is an error text, never an exception or a crash.
+// - Writing is atomic (engine::platform::WriteFileAtomically: a temporary
+//   file of a unique name in the same folder, flushed, renamed over the old
+//   file, the folder synced). A failed or interrupted write leaves the
+//   previous file whole.
+// - Reading treats the file as hostile (engine::platform::ReadFile: no
+//   blocking, no links, a regular file of at most kMaxFileBytes), and every
+//   fault is an outcome with a reason, never an exception or a crash:
+//   Missing (nothing there), Unreadable (there but not read, or cipher
+//   settings that cannot be trusted: the caller must leave the file alone),
+//   Corrupt (read whole, but it does not decrypt or decode under the
+//   configured key: wrong key, bad padding, malformed stream, unknown class).
 // Errors never contain the key or the IV.
 
+#include "core/persistence/damaged_file.h"
 #include "core/persistence/records.h"
 #include "core/persistence/save_cipher_settings.h"
 
@@ -42,13 +48,18 @@ std::optional<std::vector<std::uint8_t>> Encrypt(std::span<const std::uint8_t> p
 std::optional<std::vector<std::uint8_t>> Decrypt(std::span<const std::uint8_t> encrypted,
                                                  const SaveCipherSettings& cipher, std::string* error = nullptr);
 
-// Writes `bytes` to `path` atomically (see above).
-bool WriteAtomically(const std::string& path, std::span<const std::uint8_t> bytes, std::string* error = nullptr);
-// The whole file, if it is a regular file of at most kMaxFileBytes.
-std::optional<std::vector<std::uint8_t>> ReadAll(const std::string& path, std::string* error = nullptr);
-
+// Refused, with the settings' problem as the error, when `cipher` has one.
 bool Write(const SaveRecord& record, const SaveCipherSettings& cipher, const std::string& path,
            std::string* error = nullptr);
+
+struct LoadResult {
+  std::shared_ptr<SaveRecord> record;  // set exactly when outcome is Loaded
+  LoadOutcome outcome = LoadOutcome::Unreadable;
+  std::string reason;  // why not, for the log
+  bool nullTarvixData = false;
+};
+LoadResult Load(const SaveCipherSettings& cipher, const std::string& path);
+// Load's record, or null with its reason in `error`.
 std::shared_ptr<SaveRecord> Read(const SaveCipherSettings& cipher, const std::string& path,
                                  std::string* error = nullptr, bool* nullTarvixData = nullptr);
 

@@ -5,17 +5,22 @@
 
 namespace Core {
 
-void SaveLoadSerializer::Save(const SaveRecord& data, const std::string& encryptKey, const std::string& encryptIV,
+bool SaveLoadSerializer::Save(const SaveRecord& data, const SaveCipherSettings& cipher,
                               const std::string& filePath) const {
-  if (!save_file::Write(data, {encryptKey, encryptIV}, filePath)) engine::log::Error("Failed to save data!");
+  std::string why;
+  if (save_file::Write(data, cipher, filePath, &why)) return true;
+  engine::log::Error("Failed to save data! {}: {}", filePath, why);
+  return false;
 }
 
-std::shared_ptr<SaveRecord> SaveLoadSerializer::LoadRecord(const std::string& encryptKey,
-                                                           const std::string& encryptIV,
-                                                           const std::string& filePath) {
-  return save_file::Read({encryptKey, encryptIV}, filePath);
+LoadedRecord<SaveRecord> SaveLoadSerializer::LoadRecord(const SaveCipherSettings& cipher,
+                                                        const std::string& filePath) {
+  save_file::LoadResult result = save_file::Load(cipher, filePath);
+  return {std::move(result.record), result.outcome, std::move(result.reason)};
 }
 
-void SaveLoadSerializer::ReportLoadFailure() { engine::log::Warning("Failed to load data!"); }
+void SaveLoadSerializer::ReportLoadFailure(const std::string& filePath, const std::string& reason) {
+  engine::log::Warning("Failed to load data! {}: {}", filePath, reason);
+}
 
 }  // namespace Core

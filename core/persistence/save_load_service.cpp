@@ -5,20 +5,28 @@
 namespace Core {
 
 SaveLoadService::SaveLoadService(SaveCipherSettings cipher)
-    : _encryptKey(std::move(cipher.encryptKey)), _encryptIV(std::move(cipher.encryptIV)) {
+    : _encryptKey(std::move(cipher.encryptKey)),
+      _encryptIV(std::move(cipher.encryptIV)),
+      _cipherProblem(std::move(cipher.problem)) {
   LoadGame();
   LoadSettings();
 }
 
+SaveCipherSettings SaveLoadService::Cipher() const { return {_encryptKey, _encryptIV, _cipherProblem}; }
+
 void SaveLoadService::LoadGame() {
   _progressPath = engine::platform::DataFolder() + _progressPartPath;
-  GameData = _saveLoadSerializer.Load<Core::GameData>(_encryptKey, _encryptIV, _progressPath);
+  auto loaded = _saveLoadSerializer.LoadWithOutcome<Core::GameData>(Cipher(), _progressPath);
+  GameData = std::move(loaded.record);
+  _progressWritable = SettleFailedLoad(_progressPath, loaded.outcome, loaded.reason, /*warnIfMissing=*/true);
   if (!GameData) ResetProgress();
 }
 
 void SaveLoadService::LoadSettings() {
   _settingsPath = engine::platform::DataFolder() + _settingsPartPath;
-  SettingsData = _saveLoadSerializer.Load<Core::SettingsData>(_encryptKey, _encryptIV, _settingsPath);
+  auto loaded = _saveLoadSerializer.LoadWithOutcome<Core::SettingsData>(Cipher(), _settingsPath);
+  SettingsData = std::move(loaded.record);
+  _settingsWritable = SettleFailedLoad(_settingsPath, loaded.outcome, loaded.reason, /*warnIfMissing=*/true);
   if (!SettingsData) ResetSettings();
 }
 
@@ -32,10 +40,12 @@ void SaveLoadService::ResetSettings() {
   SaveSettings();
 }
 
-void SaveLoadService::SaveProgress() { _saveLoadSerializer.Save(*GameData, _encryptKey, _encryptIV, _progressPath); }
+void SaveLoadService::SaveProgress() {
+  if (_progressWritable) _saveLoadSerializer.Save(*GameData, Cipher(), _progressPath);
+}
 
 void SaveLoadService::SaveSettings() {
-  _saveLoadSerializer.Save(*SettingsData, _encryptKey, _encryptIV, _settingsPath);
+  if (_settingsWritable) _saveLoadSerializer.Save(*SettingsData, Cipher(), _settingsPath);
 }
 
 }  // namespace Core

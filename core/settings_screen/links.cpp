@@ -4,6 +4,7 @@
 #include "engine/data/registry.h"
 #include "engine/platform/data_folder.h"
 #include "engine/platform/device.h"
+#include "engine/platform/file_access.h"
 #include "engine/scene/game_object.h"
 #include "engine/ui/selectable.h"
 
@@ -12,7 +13,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
 #include <stdexcept>
 
 namespace Core {
@@ -44,9 +44,14 @@ void Take(std::string& site, const std::string& candidate, const std::string& fr
 std::string LoadSiteAddress(const std::string& configFile) {
   std::string site = kDefaultSiteAddress;
   if (!configFile.empty()) {
-    std::ifstream in(configFile, std::ios::binary);
-    if (in) {
-      const nlohmann::json config = nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false);
+    // Read as the saves' settings are (no blocking, no links, bounded): a
+    // FIFO or a device at that name must not hang the settings screen.
+    const engine::platform::FileRead file = engine::platform::ReadFile(configFile, 64 * 1024);
+    if (file.Unreadable()) {
+      engine::log::Warning("Config file {} cannot be read ({}); the site address stays \"{}\"", configFile,
+                           file.reason, site);
+    } else if (file.Ok()) {
+      const nlohmann::json config = nlohmann::json::parse(file.Text(), nullptr, /*allow_exceptions=*/false);
       if (config.is_discarded() || !config.is_object()) {
         engine::log::Warning("Config file {} is not a JSON object; the site address stays \"{}\"", configFile, site);
       } else if (const auto it = config.find("siteAddress"); it != config.end()) {

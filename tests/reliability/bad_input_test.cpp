@@ -109,8 +109,8 @@ TEST(BadInput, CommandLineRowsExitWithTheirCodeAndSayWhy) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "not a folder\n") << "the file in the way is untouched";
 }
 
-// A save the game cannot use is reported and replaced by defaults, and the
-// game runs on with them.
+// A save the game cannot use is reported with its file and reason, and the
+// game runs on with defaults.
 TEST(BadInput, UnusableSavesFallBackToDefaultsWithAWarning) {
   Core::GameData rich;
   rich.CoinsCount = 500;
@@ -142,7 +142,9 @@ TEST(BadInput, UnusableSavesFallBackToDefaultsWithAWarning) {
     row.plant(folder);
     engine::log::LogCapture log;
     Core::SaveLoadService service;
-    EXPECT_EQ(log.Texts(Level::Warning), std::vector<std::string>{"Failed to load data!"});
+    const auto warnings = log.Texts(Level::Warning);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].rfind("Failed to load data! " + folder.Progress() + ": ", 0), 0u) << warnings[0];
     EXPECT_EQ(service.GameData->CoinsCount, 0);
     EXPECT_EQ(service.GameData->TarvixData->LevelsCompleted, 0);
     for (const auto& entry : log.Entries()) {

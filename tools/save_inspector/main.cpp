@@ -61,6 +61,8 @@ struct CipherOptions {
     Core::SaveCipherSettings settings = Core::LoadSaveCipherSettings(config);
     if (key) settings.encryptKey = *key;
     if (iv) settings.encryptIV = *iv;
+    // Both given on the command line: nothing from the config file is used.
+    if (key && iv) settings.problem.clear();
     return settings;
   }
 };

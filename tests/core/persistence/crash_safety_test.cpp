@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -107,7 +108,11 @@ int PlayWithFailingSaves() {
   service.SaveProgress();
   service.GameData->CoinsCount = 9;
   service.SaveProgress();
-  if (log.Texts(engine::log::Level::Error) != std::vector<std::string>(2, "Failed to save data!")) return 2;
+  const auto errors = log.Texts(engine::log::Level::Error);
+  if (errors.size() != 2) return 2;
+  for (const std::string& error : errors) {
+    if (error.rfind("Failed to save data! " + service.ProgressPath() + ": ", 0) != 0) return 2;
+  }
   if (service.GameData->CoinsCount != 9) return 3;
   return 0;
 }
@@ -121,7 +126,12 @@ struct FailingSaves : ::testing::Test {
     const auto record = std::dynamic_pointer_cast<GameData>(save_file::Read({}, folder.Progress()));
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->CoinsCount, 7);
-    EXPECT_FALSE(std::filesystem::exists(folder.Progress() + ".tmp")) << "a failed save leaves no temporary file";
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Progress.gd", "Setting.gd"})) << "a failed save leaves no temporary file";
   }
   tarvix_test::TempDataFolder folder;
 };
