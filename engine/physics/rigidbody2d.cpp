@@ -107,6 +107,15 @@ void Rigidbody2D::AddForce(Vec2 force, ForceMode2D mode) {
   }
 }
 
+void Rigidbody2D::AddForceAtPosition(Vec2 force, Vec2 position, ForceMode2D mode) {
+  if (body_ == nullptr) return;
+  if (mode == ForceMode2D::Impulse) {
+    body_->ApplyLinearImpulse(physics_detail::ToB2(force), physics_detail::ToB2(position), true);
+  } else {
+    body_->ApplyForce(physics_detail::ToB2(force), physics_detail::ToB2(position), true);
+  }
+}
+
 void Rigidbody2D::AddTorque(float torque, ForceMode2D mode) {
   if (body_ == nullptr) return;
   if (mode == ForceMode2D::Impulse) {

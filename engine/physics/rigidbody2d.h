@@ -94,6 +94,8 @@ class Rigidbody2D : public Component {
   void WakeUp();
 
   void AddForce(Vec2 force, ForceMode2D mode = ForceMode2D::Force);  // at the centre of mass
+  // At a world point: off the centre of mass it also turns the body.
+  void AddForceAtPosition(Vec2 force, Vec2 position, ForceMode2D mode = ForceMode2D::Force);
   void AddTorque(float torque, ForceMode2D mode = ForceMode2D::Force);
 
   // See IContactSolveFilter. The body keeps a weak handle: a filter that is

@@ -87,7 +87,11 @@ void Bullet::OnCollisionBegin(const engine::Collision2D& collision) {
   engine::GameObject& other = StruckObject(*collision.otherCollider);
   if (IHittable* hittable = other.GetComponent<IHittable>()) {
     BulletHit(*hittable);
-    if (hittable->IsRicocheting()) Ricochet(collision);
+    if (hittable->IsRicocheting()) {
+      Ricochet(collision);
+    } else {
+      PushThrough(collision);
+    }
     return;
   }
   Ricochet(collision);
@@ -98,6 +102,25 @@ void Bullet::BulletHit(IHittable& hittable) {
   hittable.GetHit({_lastVelocity.x, _lastVelocity.y});
   if (engine::Rigidbody2D* body = _rigidbody2D.Get()) body->SetLinearVelocity({_lastVelocity.x, _lastVelocity.y});
   IncreaseHitCount(hittable.DurabilityDecreaseCount());
+}
+
+void Bullet::PushThrough(const engine::Collision2D& collision) {
+  engine::Rigidbody2D* target = collision.otherRigidbody;
+  const engine::Rigidbody2D* own = _rigidbody2D.Get();
+  // Only what the physics moves can be pushed: a kinematic or static target
+  // (a standing enemy's posed limb, a plank without a body) holds its place.
+  if (target == nullptr || own == nullptr || collision.contactCount == 0) return;
+  if (target->BodyType() != engine::RigidbodyType2D::Dynamic) return;
+  const engine::Vec2 n = collision.GetContact(0).normal;  // from the target toward the bullet
+  // How fast the two closed along the normal when they met.
+  const float closing = glm::dot(collision.relativeVelocity, n);
+  if (!(closing > 0.0f)) return;
+  const float m = own->Mass();
+  const float mTarget = target->Mass();
+  const float reduced = m * mTarget / (m + mTarget);
+  engine::Vec2 at = collision.GetContact(0).point;
+  if (collision.contactCount > 1) at = 0.5f * (at + collision.GetContact(1).point);
+  target->AddForceAtPosition(-(reduced * closing) * n, at, engine::ForceMode2D::Impulse);
 }
 
 void Bullet::IncreaseHitCount(std::int32_t value) {

@@ -14,7 +14,12 @@
 // unsolved, so the bullet really flies through enemies, limbs and hostages
 // (the begin event still arrives and strikes them); contacts with walls and
 // ricocheting objects are solved, which is what stops it tunnelling before
-// the hook turns it.
+// the hook turns it. What it flies through still feels the hit: after the
+// strike (which may have turned a posed enemy into a ragdoll) the struck body,
+// if the physics moves it, takes once the impulse that an inelastic contact
+// along the contact normal would give it: the reduced mass of bullet and
+// target times their closing speed, at the contact point. The bullet's own
+// flight is untouched, and a contact that lasts pushes no more.
 //
 // Who owns what: the pool owns the bullet (a child of the pool's object);
 // the weapon and the sound facade are weak handles given by Construct.
@@ -77,6 +82,8 @@ class Bullet final : public engine::Component,
   void Ricochet(const engine::Collision2D& collision);
   void DecidePlayRicochetSound(const engine::Collision2D& collision);
   void Die();
+  // The push a struck body that lets the bullet through takes (see the top of this file).
+  void PushThrough(const engine::Collision2D& collision);
   // Cancels the pending lifetime call (the pool does so when it takes the bullet back).
   void CancelLifetime();
 

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 namespace shooting_test {
 namespace {
@@ -154,6 +155,55 @@ TEST_F(Bullets, PassThroughKeepsTheFlightAndSpendsTheStrikesCost) {
     EXPECT_NEAR(Velocity(b).x, 20.0f, 1e-3f);
     EXPECT_NEAR(Velocity(b).y, 0.0f, 1e-3f);
     EXPECT_EQ(Plays("BulletReflection"), 0);
+    engine::Destroy(target.GetGameObject());
+    engine::Destroy(pool.GetGameObject());
+    engine::Destroy(original.GetGameObject());
+    loop.RunFrames(1);
+  }
+}
+
+// What a bullet flies through feels the hit once, after the strike: a body
+// the physics moves takes the inelastic push of bullet (0.05 kg) and target
+// along the contact normal; a posed (kinematic) one holds its place, unless
+// the strike itself hands it to the physics. The bullet's flight is the same
+// to the bit whatever it flew through.
+TEST_F(Bullets, PassThroughPushesWhatThePhysicsMovesOnceAndKeepsTheFlight) {
+  struct Case {
+    const char* name;
+    engine::RigidbodyType2D type;
+    bool goesLimp;
+    float pushed;  // m/s along the flight: 0.05 x 2 / 2.05 x 20 / 2 for a 2 kg target
+  };
+  const float push = 0.05f * 2.0f / 2.05f * 20.0f / 2.0f;
+  const Case cases[] = {
+      {"posed: not moved", engine::RigidbodyType2D::Kinematic, false, 0.0f},
+      {"free: pushed", engine::RigidbodyType2D::Dynamic, false, push},
+      {"struck limp: pushed", engine::RigidbodyType2D::Kinematic, true, push},
+  };
+  std::optional<Vec3> path;  // where the bullet is after the first case
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    TargetDouble& target = Target("Enemy", {3, 0}, {0.6f, 2}, 1, false);
+    target.goesLimp = k.goesLimp;
+    auto* body = target.GetGameObject().GetComponent<engine::Rigidbody2D>();
+    body->SetBodyType(k.type);
+    body->SetGravityScale(0);
+    body->SetMass(2);
+    Bullet& original = BulletTemplate(20, 3);
+    original.GetGameObject().GetComponent<engine::Rigidbody2D>()->SetMass(0.05f);
+    Tarvix::BulletsPool& pool = Pool(original, 1);
+    Bullet& b = Fire(pool, {0, 0}, {1, 0});
+    loop.RunFrames(12);  // through the target's near face
+    ASSERT_EQ(target.hits.size(), 1u);
+    const Vec2 after = body->LinearVelocity();
+    EXPECT_NEAR(after.x, k.pushed, 1e-4f);
+    EXPECT_NEAR(after.y, 0.0f, 1e-4f);
+    EXPECT_NEAR(body->AngularVelocity(), 0.0f, 1e-2f) << "struck square on";
+    loop.RunFrames(18);
+    EXPECT_NEAR(body->LinearVelocity().x, k.pushed, 1e-4f) << "the lasting contact pushes no more";
+    EXPECT_EQ(Velocity(b), (Vec2{20, 0}));
+    if (!path) path = b.GetTransform().Position();
+    EXPECT_EQ(b.GetTransform().Position(), *path);
     engine::Destroy(target.GetGameObject());
     engine::Destroy(pool.GetGameObject());
     engine::Destroy(original.GetGameObject());

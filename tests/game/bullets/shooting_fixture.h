@@ -62,12 +62,24 @@ class TargetDouble final : public engine::Component, public Tarvix::IHittable {
  public:
   int cost = 1;
   bool ricochets = false;
+  // A posed limb: the strike hands it to the physics and moves it to a layer
+  // bullets pass, as an enemy's limb does.
+  bool goesLimp = false;
   std::vector<Vec2> hits;
   int DurabilityDecreaseCount() const override { return cost; }
   bool IsRicocheting() const override { return ricochets; }
-  void GetHit(Vec2 velocity) override { hits.push_back(velocity); }
+  void GetHit(Vec2 velocity) override;
   void DelayHit(float, Vec2 velocity) override { hits.push_back(velocity); }
 };
+
+inline constexpr int kStruckLayer = 8;  // what bullets pass ("Layer 2" in the game)
+
+inline void TargetDouble::GetHit(Vec2 velocity) {
+  hits.push_back(velocity);
+  if (!goesLimp) return;
+  if (auto* body = GetGameObject().GetComponent<engine::Rigidbody2D>()) body->SetBodyType(engine::RigidbodyType2D::Dynamic);
+  GetGameObject().SetLayer(kStruckLayer);
+}
 
 // A hostage as far as the aiming view cares.
 class FearfulDouble final : public engine::Component, public Tarvix::IFearfulUnit {
@@ -113,6 +125,8 @@ class ShootingFixture : public testing::Test, public audio_fw_test::AudioWorld {
     // As the game's preset has it: bullets meet neither each other nor the character.
     engine::CollisionMatrix::IgnoreLayerCollision(kBulletLayer, kBulletLayer);
     engine::CollisionMatrix::IgnoreLayerCollision(kBulletLayer, kCharacterLayer);
+    engine::Layers::SetName(kStruckLayer, "Layer 2");
+    engine::CollisionMatrix::IgnoreLayerCollision(kBulletLayer, kStruckLayer);
     Heard().clear();
     RegisterShooting(registry);
     loop.SetActiveScene(scene);

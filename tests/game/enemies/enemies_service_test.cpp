@@ -93,7 +93,14 @@ TEST_F(EnemiesServiceTest, ABulletThroughTheHeadKillsTheEnemyFliesOnAndTheBodyCo
   bullet.SetUpDirection({1, 0});
   bullet.Initialize();
   bullet.Shoot({1, 0, 0});
-  loop->RunFrames(30);  // half a second at 20 m/s: well past the enemy
+  int frames = 0;
+  for (; frames < 30 && !enemy.IsDead(); ++frames) loop->RunFrames(1);
+  // The head, freed from its hinge, takes the push of the bullet (0.05 kg) it
+  // lets through: the reduced mass times 20 m/s, over its own 3 kg.
+  const engine::Vec2 kicked = head.GetComponent<engine::Rigidbody2D>()->LinearVelocity();
+  EXPECT_NEAR(kicked.x, 0.05f * 3.0f / 3.05f * 20.0f / 3.0f, 1e-3f);
+  EXPECT_NEAR(kicked.y, 0.0f, 1e-3f);
+  loop->RunFrames(30 - frames);  // half a second at 20 m/s: well past the enemy
 
   EXPECT_TRUE(enemy.IsDead());
   EXPECT_EQ(level->State(), LevelState::Win);
