@@ -22,8 +22,8 @@ void BulletsPool::Describe(engine::TypeBuilder<BulletsPool>& t) {
 void BulletsPool::Construct(Core::GameFactory& gameFactory) { _gameFactory = &gameFactory; }
 
 void BulletsPool::Initialize() {
-  ObjectsPool::Initialize();
-  _allBullets.assign(_pooledObjects.begin(), _pooledObjects.end());
+  _allBullets.clear();
+  ObjectsPool::Initialize();  // each bullet is listed as it is made
 }
 
 Bullet& BulletsPool::CreateInstance(const Bullet& original, engine::GameObject& parent) {
@@ -31,10 +31,14 @@ Bullet& BulletsPool::CreateInstance(const Bullet& original, engine::GameObject& 
   if (factory == nullptr) {
     throw std::logic_error("BulletsPool on '" + GetGameObject().Path() + "' has no GameFactory: it was never injected");
   }
-  return factory->Create(original, &parent);
+  Bullet& made = factory->Create(original, &parent);
+  _allBullets.emplace_back(&made);
+  if (IBulletOwner* weapon = _weapon.Get()) made.Construct(weapon, _audioFacade.Get());
+  return made;
 }
 
 void BulletsPool::Construct(IBulletOwner& weapon) {
+  _weapon = &weapon;
   for (const engine::Ref<Bullet>& ref : _pooledObjects) {
     if (Bullet* bullet = ref.Get()) bullet->Construct(&weapon, _audioFacade.Get());
   }

@@ -5,11 +5,12 @@
 // start of each level so that shots still flying from the last one vanish.
 //
 // Who owns what: the bullets are children of the pool's object and live as
-// long as the scene; _allBullets lists those of the first fill in creation
-// order. Bullets made by a later growth step (a Pop on an empty queue) are
-// not in it and are wired to a weapon only by the next character: content
-// keeps _capacity at least the largest bullet budget of any level
-// (CheckBulletPoolCapacity), so play never grows the pool.
+// long as the scene; _allBullets lists every bullet the pool made, in
+// creation order. Content keeps _capacity at least the largest bullet budget
+// of any level (CheckBulletPoolCapacity), so play should never grow the pool;
+// if it does (a Pop on an empty queue), the new bullets are listed too and
+// wired at once to the weapon of the current character, so that they die back
+// into the pool and a level start takes them back like the others.
 //
 // Lifecycle: Construct (injected), Initialize once; then Construct(weapon)
 // per character, Pop/Push per shot, PushAllBullets per level start.
@@ -36,11 +37,12 @@ class BulletsPool final : public Core::ObjectsPool<Bullet>, public IBulletsPool 
   static void Describe(engine::TypeBuilder<BulletsPool>& t);
 
   void Construct(Core::GameFactory& gameFactory);
-  // The first fill; the queue's bullets, in queue order, become _allBullets.
+  // The first fill; its bullets, in creation (and queue) order, become _allBullets.
   void Initialize() override;
-  // Every bullet now idle in the queue reports its death to `weapon`.
+  // Every bullet now idle in the queue, and every bullet made later, reports
+  // its death to `weapon`.
   void Construct(IBulletOwner& weapon);
-  // Every bullet of the first fill back in the queue, once each, with its
+  // Every bullet the pool made back in the queue, once each, with its
   // pending lifetime call cancelled.
   void PushAllBullets() override;
 
@@ -53,6 +55,7 @@ class BulletsPool final : public Core::ObjectsPool<Bullet>, public IBulletsPool 
  private:
   engine::Ref<BulletAudioFacade> _audioFacade;
   std::vector<engine::Ref<Bullet>> _allBullets;
+  engine::Ref<IBulletOwner> _weapon;  // of the current character: wires bullets a growth makes
   engine::Ref<Core::GameFactory> _gameFactory;
 };
 

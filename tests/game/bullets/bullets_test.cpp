@@ -265,7 +265,9 @@ TEST_F(Bullets, PushAllBulletsQueuesEveryBulletOnce) {
   }
 }
 
-// First in, first out; an empty queue grows by the capacity.
+// First in, first out; an empty queue grows by the capacity, and what it
+// grows by is the pool's like the first fill: wired to the current weapon
+// (so a grown bullet's death takes it back) and taken back at a level start.
 TEST_F(Bullets, PoolHandsOutInOrderAndGrowsWhenEmpty) {
   Bullet& original = BulletTemplate();
   Tarvix::BulletsPool& pool = Pool(original, 2);
@@ -281,11 +283,19 @@ TEST_F(Bullets, PoolHandsOutInOrderAndGrowsWhenEmpty) {
   ASSERT_NE(grown, nullptr);
   EXPECT_NE(grown, a);
   EXPECT_EQ(pool.IdleCount(), 1u) << "grew by two, handed out one";
-  EXPECT_EQ(pool.AllBullets().size(), 2u) << "only the first fill is listed";
-  pool.Push(*a);
-  pool.Push(*b);
+  ASSERT_EQ(pool.AllBullets().size(), 4u) << "in creation order";
+  EXPECT_EQ(pool.AllBullets()[2].Get(), grown);
+  EXPECT_EQ(grown->Weapon(), weapon);
+  EXPECT_EQ(pool.AllBullets()[3]->Weapon(), weapon) << "the idle one too";
+  grown->Die();
+  EXPECT_FALSE(grown->GetGameObject().ActiveSelf());
+  EXPECT_EQ(pool.IdleCount(), 2u) << "its death put it back";
+  Bullet* again = pool.Pop();
+  pool.PushAllBullets();
+  EXPECT_FALSE(again->GetGameObject().ActiveSelf());
+  EXPECT_EQ(pool.IdleCount(), 4u) << "a level start takes back every bullet, grown or not";
   pool.Shuffle();
-  EXPECT_EQ(pool.IdleCount(), 3u);
+  EXPECT_EQ(pool.IdleCount(), 4u);
 }
 
 class PoolCapacityCheck : public testing::Test {
