@@ -10,7 +10,7 @@ namespace Core {
 engine::AudioSource& RequireAudioSource(engine::Component& owner) {
   engine::GameObject& object = owner.GetGameObject();
   if (auto* source = object.GetComponent<engine::AudioSource>()) return *source;
-  return object.AddComponent<engine::AudioSource>();
+  return object.AddSceneryComponent<engine::AudioSource>();
 }
 
 void GlobalAudioService::Initialize() {

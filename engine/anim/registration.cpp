@@ -34,11 +34,11 @@ void SkeletonRootMotion::Describe(TypeBuilder<SkeletonRootMotion>& t) {
 void RegisterAnimComponents(Registry& r) {
   r.Enum<SkeletonUtilityBone::Mode>("SkeletonUtilityBoneMode", {{"Follow", SkeletonUtilityBone::Mode::Follow},
                                                                  {"Override", SkeletonUtilityBone::Mode::Override}});
-  r.Register<Animator>("Animator");
-  r.Register<SkeletonRenderer>("SkeletonRenderer");
-  r.Register<SkeletonGraphic>("SkeletonGraphic");
-  r.Register<SkeletonUtilityBone>("SkeletonUtilityBone");
-  r.Register<SkeletonRootMotion>("SkeletonRootMotion");
+  r.Register<Animator>("Animator", ComponentRole::Scenery);
+  r.Register<SkeletonRenderer>("SkeletonRenderer", ComponentRole::Scenery);
+  r.Register<SkeletonGraphic>("SkeletonGraphic", ComponentRole::Scenery);
+  r.Register<SkeletonUtilityBone>("SkeletonUtilityBone", ComponentRole::Scenery);
+  r.Register<SkeletonRootMotion>("SkeletonRootMotion", ComponentRole::Scenery);
 }
 
 }  // namespace engine

@@ -314,7 +314,7 @@ void SkeletonRootMotion::Apply(SkeletonComponent& owner) {
 
 void SkeletonGraphic::OnCreate() {
   SkeletonComponent::OnCreate();
-  if (GetGameObject().GetComponent<MeshGraphic>() == nullptr) GetGameObject().AddComponent<MeshGraphic>();
+  if (GetGameObject().GetComponent<MeshGraphic>() == nullptr) GetGameObject().AddSceneryComponent<MeshGraphic>();
 }
 
 }  // namespace engine

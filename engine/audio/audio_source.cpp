@@ -21,7 +21,7 @@ void AudioSource::Describe(TypeBuilder<AudioSource>& t) {
       .Field("volume", &AudioSource::volume);
 }
 
-void RegisterAudioComponents(Registry& registry) { registry.Register<AudioSource>("AudioSource"); }
+void RegisterAudioComponents(Registry& registry) { registry.Register<AudioSource>("AudioSource", ComponentRole::Scenery); }
 
 AudioSource::~AudioSource() { ReleaseVoice(); }
 

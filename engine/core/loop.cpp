@@ -137,7 +137,10 @@ void Loop::DestroyComponentNow(Component& c) {
   scheduler_.CancelAllInvokes(c);
   auto& list = c.GetGameObject().components_;
   auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &c; });
-  if (it != list.end()) list.erase(it);
+  if (it != list.end()) {
+    if (c.role_ == ComponentRole::Scripted) --c.GetGameObject().scriptedComponents_;
+    list.erase(it);
+  }
 }
 
 void Loop::StartPending() {

@@ -19,12 +19,6 @@ std::string DemangledName(std::type_index type) {
 
 std::string DemangledName(const std::type_info& type) { return DemangledName(std::type_index(type)); }
 
-bool InEngineNamespace(const std::type_info& type) {
-  // The Itanium C++ ABI (the one DemangledName reads) spells a class nested in
-  // a namespace "N", then each name as its length and letters: "N6engine...".
-  return std::string_view(type.name()).starts_with("N6engine");
-}
-
 std::optional<std::int64_t> EnumInfo::ValueOf(std::string_view memberName) const {
   for (const auto& [n, v] : members) {
     if (n == memberName) return v;
@@ -66,6 +60,12 @@ ValueType& Registry::NewValueType(std::type_index type, bool& fresh) {
   fresh = !slot;
   if (fresh) slot = std::make_unique<ValueType>();
   return *slot;
+}
+
+void Registry::CheckSameRole(const TypeInfo& info, ComponentRole role) {
+  if (info.role != role) {
+    throw std::logic_error("Component type " + info.name + " registered again with another role");
+  }
 }
 
 void Registry::CheckNewComponent(const std::string& name, std::type_index type) const {

@@ -51,6 +51,7 @@
 // loading content; the registry is read-only afterwards. Main thread only.
 
 #include "engine/core/math.h"
+#include "engine/scene/component_role.h"
 #include "engine/scene/ref.h"
 
 #include <array>
@@ -81,9 +82,6 @@ struct TypeInfo;
 
 // A readable C++ type name ("Tarvix::Bullet") for error messages.
 std::string DemangledName(const std::type_info& type);
-// Whether a class lives in namespace engine or one nested in it. Reads the
-// mangled name and allocates nothing, so hot paths may ask.
-bool InEngineNamespace(const std::type_info& type);
 std::string DemangledName(std::type_index type);
 
 // Names and numbers of one enumeration. Members keep their registration order.
@@ -162,7 +160,8 @@ struct TypeInfo {
   bool isComponent = false;
   bool registered = false;
   std::vector<FieldInfo> fields;
-  std::function<std::unique_ptr<Component>()> create;  // components: a default-constructed one
+  std::function<std::unique_ptr<Component>()> create;  // components: a default-constructed one, with `role`
+  ComponentRole role = ComponentRole::Scripted;
   ConstructInfo construct;
 
   explicit TypeInfo(std::type_index t) : type(t) {}
@@ -232,11 +231,13 @@ class Registry {
   Registry& operator=(const Registry&) = delete;
 
   // Registers component type T (default-constructible) under `name`, with
-  // T::Describe when it has one. Registering the same type under the same
-  // name again does nothing; another type under a taken name, or one type
-  // under two names, throws std::logic_error.
+  // T::Describe when it has one, and the role every component the registry
+  // makes of it takes (the engine's colliders, bodies and renderers are
+  // scenery; game behaviour is scripted). Registering the same type under the
+  // same name again does nothing; another type under a taken name, or one type
+  // under two names or two roles, throws std::logic_error.
   template <class T>
-  const TypeInfo& Register(std::string name);
+  const TypeInfo& Register(std::string name, ComponentRole role = ComponentRole::Scripted);
 
   // Names the members of enumeration E. Numbers not listed still load.
   template <class E>
@@ -269,6 +270,7 @@ class Registry {
   TypeInfo& TypeSlot(std::type_index type);
   EnumInfo& EnumSlot(std::type_index type);
   void CheckNewComponent(const std::string& name, std::type_index type) const;
+  static void CheckSameRole(const TypeInfo& info, ComponentRole role);
   void FinishComponent(TypeInfo& info, std::string name);
   void FinishEnum(EnumInfo& info, std::string name, std::vector<std::pair<std::string, std::int64_t>> members);
   void AddInstaller(std::string name, std::function<std::unique_ptr<Installer>()> factory);
@@ -337,16 +339,24 @@ TypeBuilder<T>& TypeBuilder<T>::Construct(void (C::*method)(Args...)) {
 }
 
 template <class T>
-const TypeInfo& Registry::Register(std::string name) {
+const TypeInfo& Registry::Register(std::string name, ComponentRole role) {
   static_assert(std::is_base_of_v<Component, T>, "Register is for components; records need only a Describe");
   static_assert(std::is_default_constructible_v<T>, "components are made by their default constructor");
   const std::type_index type(typeid(T));
-  if (const TypeInfo* existing = Find(type); existing != nullptr && existing->name == name) return *existing;
+  if (const TypeInfo* existing = Find(type); existing != nullptr && existing->name == name) {
+    CheckSameRole(*existing, role);
+    return *existing;
+  }
   CheckNewComponent(name, type);
   TypeInfo& info = TypeSlot(type);
   info.isComponent = true;
+  info.role = role;
   info.fields.clear();
-  info.create = [] { return std::unique_ptr<Component>(new T()); };
+  info.create = [role] {
+    auto component = std::make_unique<T>();
+    component->SetRole(role);
+    return std::unique_ptr<Component>(std::move(component));
+  };
   if constexpr (detail::Describable<T>) {
     TypeBuilder<T> builder(*this, info);
     T::Describe(builder);

@@ -13,12 +13,12 @@ void RegisterPhysicsComponents(Registry& r) {
                                               {"Static", RigidbodyType2D::Static}});
   r.Enum<CapsuleDirection2D>("CapsuleDirection2D",
                              {{"Vertical", CapsuleDirection2D::Vertical}, {"Horizontal", CapsuleDirection2D::Horizontal}});
-  r.Register<Rigidbody2D>("Rigidbody2D");
-  r.Register<BoxCollider2D>("BoxCollider2D");
-  r.Register<CircleCollider2D>("CircleCollider2D");
-  r.Register<CapsuleCollider2D>("CapsuleCollider2D");
-  r.Register<PolygonCollider2D>("PolygonCollider2D");
-  r.Register<HingeJoint2D>("HingeJoint2D");
+  r.Register<Rigidbody2D>("Rigidbody2D", ComponentRole::Scenery);
+  r.Register<BoxCollider2D>("BoxCollider2D", ComponentRole::Scenery);
+  r.Register<CircleCollider2D>("CircleCollider2D", ComponentRole::Scenery);
+  r.Register<CapsuleCollider2D>("CapsuleCollider2D", ComponentRole::Scenery);
+  r.Register<PolygonCollider2D>("PolygonCollider2D", ComponentRole::Scenery);
+  r.Register<HingeJoint2D>("HingeJoint2D", ComponentRole::Scenery);
 }
 
 }  // namespace engine

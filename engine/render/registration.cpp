@@ -13,11 +13,11 @@ void RegisterRenderComponents(Registry& r) {
   r.Enum<SpriteDrawMode>("SpriteDrawMode", {{"Simple", SpriteDrawMode::Simple}, {"Tiled", SpriteDrawMode::Tiled}});
   r.Enum<EmissionShape>("EmissionShape",
                         {{"Point", EmissionShape::Point}, {"Circle", EmissionShape::Circle}, {"Box", EmissionShape::Box}});
-  r.Register<Camera>("Camera");
-  r.Register<SpriteRenderer>("SpriteRenderer");
-  r.Register<LineRenderer>("LineRenderer");
-  r.Register<MeshRenderer>("MeshRenderer");
-  r.Register<ParticleSystem>("ParticleSystem");
+  r.Register<Camera>("Camera", ComponentRole::Scenery);
+  r.Register<SpriteRenderer>("SpriteRenderer", ComponentRole::Scenery);
+  r.Register<LineRenderer>("LineRenderer", ComponentRole::Scenery);
+  r.Register<MeshRenderer>("MeshRenderer", ComponentRole::Scenery);
+  r.Register<ParticleSystem>("ParticleSystem", ComponentRole::Scenery);
 }
 
 }  // namespace engine

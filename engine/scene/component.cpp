@@ -36,6 +36,12 @@ Transform& Component::GetTransform() const { return owner_->GetTransform(); }
 Scene& Component::GetScene() const { return owner_->GetScene(); }
 Loop& Component::GetLoop() const { return owner_->GetScene().GetLoop(); }
 
+void Component::SetRole(ComponentRole role) {
+  if (role == role_) return;
+  if (owner_ != nullptr) owner_->scriptedComponents_ += role == ComponentRole::Scripted ? 1 : -1;
+  role_ = role;
+}
+
 void Component::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;

@@ -17,6 +17,7 @@
 // An exception thrown from a hook is caught, logged with the object's and the
 // component's names, and the frame goes on.
 
+#include "engine/scene/component_role.h"
 #include "engine/scene/object.h"
 #include "engine/time/scheduler.h"
 
@@ -47,6 +48,11 @@ class Component : public Object {
   // Enabled, and its object active in the hierarchy, and created.
   bool IsActiveAndEnabled() const { return live_; }
   bool HasStarted() const { return started_; }
+
+  ComponentRole Role() const { return role_; }
+  // Components made by the registry take their registration's role; this is
+  // for components made in code. The owner keeps its count of scripted ones.
+  void SetRole(ComponentRole role);
 
   // The type's name for logs and content files. The component registry names
   // registered types; others fall back to the demangled C++ name.
@@ -97,6 +103,7 @@ class Component : public Object {
   bool injected_ = false;    // a context has run its Construct: never twice
   int liveIndex_ = -1;       // slot in the loop's live list
   int routineCount_ = 0;
+  ComponentRole role_ = ComponentRole::Scripted;
 };
 
 // Calls one hook of a component; an exception is logged and swallowed.

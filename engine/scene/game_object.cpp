@@ -70,6 +70,7 @@ void GameObject::PropagateActivation(bool active) {
 Component& GameObject::AddComponent(std::unique_ptr<Component> component) {
   Component& c = *component;
   c.owner_ = this;
+  if (c.role_ == ComponentRole::Scripted) ++scriptedComponents_;
   components_.push_back(std::move(component));
   if (activeInHierarchy_) {
     c.created_ = true;

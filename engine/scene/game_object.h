@@ -65,7 +65,18 @@ class GameObject final : public Object {
     return static_cast<T&>(AddComponent(std::make_unique<T>(std::forward<Args>(args)...)));
   }
   Component& AddComponent(std::unique_ptr<Component> component);
+  // The same for an engine part made in code (a joint, a sound source): it
+  // counts as scenery, as the registry's copies of its type do.
+  template <class T, class... Args>
+  T& AddSceneryComponent(Args&&... args) {
+    auto component = std::make_unique<T>(std::forward<Args>(args)...);
+    component->SetRole(ComponentRole::Scenery);
+    return static_cast<T&>(AddComponent(std::move(component)));
+  }
   const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
+  // True when every component is scenery (see ComponentRole): a plain wall,
+  // floor or prop with no behaviour of its own. Kept as a count, so asking is free.
+  bool IsScenery() const { return scriptedComponents_ == 0; }
 
   // T may be a component class or an interface that components implement.
   template <class T>
@@ -116,6 +127,7 @@ class GameObject final : public Object {
  private:
   friend class Scene;
   friend class Loop;
+  friend class Component;  // its role counts here
 
   void PropagateActivation(bool active);
   void RunDestroyHooks();
@@ -129,6 +141,7 @@ class GameObject final : public Object {
   std::vector<std::unique_ptr<GameObject>> children_;
   GameObject* parent_ = nullptr;
   int layer_ = 0;
+  int scriptedComponents_ = 0;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = false;
   bool dying_ = false;  // its destroy hooks are running

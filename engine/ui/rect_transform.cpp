@@ -150,7 +150,7 @@ UiRect RectTransform::ScreenRect() const {
 
 RectTransform& EnsureRectTransform(GameObject& object) {
   if (auto* rect = ui_detail::FindExact<RectTransform>(object)) return *rect;
-  return object.AddComponent<RectTransform>();
+  return object.AddSceneryComponent<RectTransform>();
 }
 
 }  // namespace engine

@@ -90,16 +90,16 @@ void RegisterUiComponents(Registry& r) {
                                           {"LowerLeft", TextAlignment::LowerLeft},
                                           {"LowerCenter", TextAlignment::LowerCenter},
                                           {"LowerRight", TextAlignment::LowerRight}});
-  r.Register<RectTransform>("RectTransform");
-  r.Register<Canvas>("Canvas");
-  r.Register<MeshGraphic>("MeshGraphic");
-  r.Register<CanvasGroup>("CanvasGroup");
-  r.Register<Image>("Image");
-  r.Register<RawImage>("RawImage");
-  r.Register<Text>("Text");
-  r.Register<Button>("Button");
-  r.Register<Toggle>("Toggle");
-  r.Register<Slider>("Slider");
+  r.Register<RectTransform>("RectTransform", ComponentRole::Scenery);
+  r.Register<Canvas>("Canvas", ComponentRole::Scenery);
+  r.Register<MeshGraphic>("MeshGraphic", ComponentRole::Scenery);
+  r.Register<CanvasGroup>("CanvasGroup", ComponentRole::Scenery);
+  r.Register<Image>("Image", ComponentRole::Scenery);
+  r.Register<RawImage>("RawImage", ComponentRole::Scenery);
+  r.Register<Text>("Text", ComponentRole::Scenery);
+  r.Register<Button>("Button", ComponentRole::Scenery);
+  r.Register<Toggle>("Toggle", ComponentRole::Scenery);
+  r.Register<Slider>("Slider", ComponentRole::Scenery);
 }
 
 }  // namespace engine

@@ -144,19 +144,11 @@ void Bullet::Ricochet(const engine::Collision2D& collision) {
   DecidePlayRicochetSound(collision);
 }
 
-bool Bullet::IsPlainObject(const engine::GameObject& object) {
-  for (const auto& c : object.Components()) {
-    // Engine components (transform aside, it is no component) are the
-    // scenery's: colliders, bodies, renderers. Anything else is scripted.
-    const engine::Component& component = *c;
-    if (!engine::InEngineNamespace(typeid(component))) return false;
-  }
-  return true;
-}
-
 void Bullet::DecidePlayRicochetSound(const engine::Collision2D& collision) {
   if (collision.otherCollider == nullptr) return;
-  if (!IsPlainObject(StruckObject(*collision.otherCollider))) return;
+  // Only plain scenery rings: a scripted object that ricochets (a rolling
+  // stone) makes its own sounds.
+  if (!StruckObject(*collision.otherCollider).IsScenery()) return;
   if (BulletAudioFacade* audio = _audioFacade.Get()) audio->PlayRicochet();
 }
 

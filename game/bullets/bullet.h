@@ -103,8 +103,6 @@ class Bullet final : public engine::Component,
   // The reflection rule on its own: v mirrored about the unit normal n, or
   // -v when the mirror changes nothing (v along the surface, or at rest).
   static engine::Vec3 Reflect(engine::Vec3 velocity, engine::Vec3 normal);
-  // True when the object carries no component of the game's own (a plain wall or floor).
-  static bool IsPlainObject(const engine::GameObject& object);
 
  protected:
   void OnCollisionBegin(const engine::Collision2D& collision) override;

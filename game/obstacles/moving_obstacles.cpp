@@ -250,7 +250,7 @@ void Rope::Initialize() {
 
   engine::Rigidbody2D* end = _endAttachment.Get();
   if (end == nullptr) return;  // hangs free
-  auto& joint = end->GetGameObject().AddComponent<engine::HingeJoint2D>();
+  auto& joint = end->GetGameObject().AddSceneryComponent<engine::HingeJoint2D>();
   if (_isCentering) end->GetTransform().SetPosition(last->GetTransform().Position());
   joint.SetConnectedBody(last->GetRigidBody2D());
   joint.SetAutoConfigureConnectedAnchor(false);

@@ -2,6 +2,7 @@
 // overrides, scene files, and the exact message each kind of bad file gets.
 
 #include "engine/core/loop.h"
+#include "engine/data/instantiate.h"
 #include "engine/data/loader.h"
 #include "engine/data/registry.h"
 #include "engine/inject/installer.h"
@@ -12,13 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-
-namespace engine::probe {
-struct Nested {};
-}  // namespace engine::probe
-namespace enginex {
-struct Near {};
-}  // namespace enginex
 
 namespace {
 
@@ -249,13 +243,35 @@ TEST_F(LoaderTest, FilePathsMustStayInsideTheContentFolder) {
   EXPECT_EQ(&library.Load("prefabs/./target.json"), &library.Load("prefabs/target.json"));
 }
 
-// The bullet tells scenery from scripted objects by this on every bounce.
-TEST(TypeNames, InEngineNamespaceReadsTheClassNamespaceOnly) {
-  EXPECT_TRUE(engine::InEngineNamespace(typeid(engine::Transform)));
-  EXPECT_TRUE(engine::InEngineNamespace(typeid(engine::probe::Nested)));
-  EXPECT_FALSE(engine::InEngineNamespace(typeid(enginex::Near)));
-  EXPECT_FALSE(engine::InEngineNamespace(typeid(testdata::Target)));
-  EXPECT_FALSE(engine::InEngineNamespace(typeid(int)));
+// A component takes the role its type was registered with wherever the
+// registry makes it (a loaded template, a copy); the object counts its
+// scripted components as they come and go.
+struct Prop final : engine::Component {};
+
+TEST_F(LoaderTest, ComponentsTakeTheirRegisteredRoleAndObjectsCountThem) {
+  registry.Register<Prop>("Prop", engine::ComponentRole::Scenery);
+  EXPECT_NO_THROW(registry.Register<Prop>("Prop", engine::ComponentRole::Scenery));
+  EXPECT_THROW(registry.Register<Prop>("Prop"), std::logic_error) << "one type, two roles";
+
+  engine::Scene& scene = loop.CreateScene("Roles");
+  GameObject& wall = scene.CreateObject("Wall");
+  wall.AddSceneryComponent<Prop>();
+  EXPECT_TRUE(wall.IsScenery());
+  auto& script = wall.AddComponent<Target>();
+  EXPECT_EQ(script.Role(), engine::ComponentRole::Scripted) << "made in code: scripted";
+  EXPECT_FALSE(wall.IsScenery());
+
+  GameObject& copy = engine::Instantiate(registry, wall, scene);
+  EXPECT_EQ(copy.GetComponent<Prop>()->Role(), engine::ComponentRole::Scenery);
+  EXPECT_EQ(copy.GetComponent<Target>()->Role(), engine::ComponentRole::Scripted);
+  EXPECT_FALSE(copy.IsScenery());
+  engine::Destroy(*copy.GetComponent<Target>());
+  loop.FlushDestroys();
+  EXPECT_TRUE(copy.IsScenery()) << "the scripted part is gone";
+
+  script.SetRole(engine::ComponentRole::Scenery);
+  EXPECT_TRUE(wall.IsScenery());
+  EXPECT_FALSE(library.Load("prefabs/target.json").IsScenery()) << "loaded with the test's scripted types";
 }
 
 }  // namespace

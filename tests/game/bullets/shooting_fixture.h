@@ -197,7 +197,7 @@ class ShootingFixture : public testing::Test, public audio_fw_test::AudioWorld {
     engine::GameObject& o = scene.CreateObject(name);
     o.GetTransform().SetLocalPosition({at.x, at.y, 0});
     o.GetTransform().SetLocalRotation(rotation);
-    o.AddComponent<engine::BoxCollider2D>().SetSize(size);
+    o.AddSceneryComponent<engine::BoxCollider2D>().SetSize(size);
     return o;
   }
 
