@@ -2,7 +2,9 @@
 
 #include "core/physics/ragdoll_service.h"
 #include "core/runtime/game_factory.h"
+#include "engine/anim/animator.h"
 #include "engine/core/log.h"
+#include "engine/core/random.h"
 #include "engine/data/loader.h"
 #include "engine/data/registry.h"
 #include "engine/physics/physics_world.h"
@@ -105,6 +107,7 @@ engine::Routine RagdollEnemy::CheckGrounded() {
   if (!_grounded) co_return;
   while (!_isDead && _grounded && _grounded->IsGrounded()) co_await engine::NextFrame();
   if (_ragdoll) _ragdoll->SetPhysical(true);
+  if (!_isDead) Fell.Raise();
   if (!_isDead && _enemiesService) _enemiesService->EnemyFell(*this);
 }
 
@@ -114,6 +117,64 @@ void RagdollEnemy::Launch(engine::Vec2 /*launchVelocity*/, DeathCause cause) {
   if (_enemiesService) _enemiesService->EnemyDied(*this, cause);
   if (_ragdoll) _ragdoll->SetPhysical(true);
   _isDead = true;
+  Died.Raise(cause);
+}
+
+// --- EnemyVoice ------------------------------------------------------------
+
+void EnemyVoice::Describe(engine::TypeBuilder<EnemyVoice>& t) {
+  t.Field("_taunts", &EnemyVoice::_taunts)
+      .Field("_fears", &EnemyVoice::_fears)
+      .Field("_minTauntInterval", &EnemyVoice::_minTauntInterval)
+      .Field("_maxTauntInterval", &EnemyVoice::_maxTauntInterval)
+      .Field("_fearRadius", &EnemyVoice::_fearRadius);
+}
+
+void EnemyVoice::Initialize(RagdollEnemy& facade) {
+  _enemy = &facade;
+  _animator = facade.GetGameObject().GetComponent<engine::Animator>();
+  _silent = false;
+  _bulletNear = false;
+  const engine::Ref<EnemyVoice> self(this);
+  facade.Died.Add([self](DeathCause) {
+    EnemyVoice* voice = self.Get();
+    if (voice == nullptr) return;
+    voice->_silent = true;
+    if (engine::Animator* animator = voice->_animator.Get()) animator->Play("dead");
+  });
+  facade.Fell.Add([self] {
+    EnemyVoice* voice = self.Get();
+    if (voice == nullptr) return;
+    voice->_silent = true;
+    if (engine::Animator* animator = voice->_animator.Get()) animator->Play("scream");
+  });
+  if (!_taunts.empty()) StartRoutine(Taunts());
+}
+
+void EnemyVoice::Set(const std::vector<std::string>& triggers) {
+  engine::Animator* animator = _animator.Get();
+  if (animator == nullptr || triggers.empty() || _silent) return;
+  animator->SetTrigger(triggers[static_cast<std::size_t>(engine::random::Range(0, static_cast<int>(triggers.size())))]);
+}
+
+engine::Routine EnemyVoice::Taunts() {
+  while (!_silent) {
+    co_await engine::Wait(engine::random::Range(_minTauntInterval, _maxTauntInterval));
+    Set(_taunts);
+  }
+}
+
+void EnemyVoice::OnUpdate() {
+  if (_silent || _fears.empty() || !_enemy) return;
+  const int bulletLayer = engine::Layers::NameToLayer("Bullet");
+  if (bulletLayer < 0) return;
+  const engine::Vec3 at = GetTransform().Position();
+  std::array<engine::Collider2D*, 4> found{};
+  const int near = GetLoop().System<engine::PhysicsWorld>().OverlapCircle({at.x, at.y + 1.0f}, _fearRadius, found,
+                                                                          1u << static_cast<unsigned>(bulletLayer));
+  const bool bulletNear = near > 0;
+  if (bulletNear && !_bulletNear) Set(_fears);
+  _bulletNear = bulletNear;
 }
 
 // --- EnemiesService --------------------------------------------------------

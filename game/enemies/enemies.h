@@ -21,6 +21,7 @@
 // Initialize, SetPosition, back-reference set. Main thread only.
 
 #include "core/runtime/initializable.h"
+#include "engine/core/event.h"
 #include "engine/core/math.h"
 #include "engine/physics/types.h"
 #include "engine/scene/component.h"
@@ -37,6 +38,7 @@
 #include <vector>
 
 namespace engine {
+class Animator;
 class GameObject;
 class Transform;
 template <class T>
@@ -73,6 +75,44 @@ class IEnemyService {
  public:
   virtual ~IEnemyService() = default;
   virtual void Initialize(RagdollEnemy& facade) = 0;
+};
+
+// EnemyVoice: makes a spawned enemy sound alive through its animator, whose
+// states carry TarvixStateAudioPlayers (content/anim/enemy_ragdoll.controller
+// .json; the TarvixAudioAnimationLinker on the enemy's root finds them the
+// game's audio service). While it stands it breaks into one of `_taunts`
+// (trigger names) every `_minTauntInterval` to `_maxTauntInterval` seconds
+// of scaled game time; a bullet coming within `_fearRadius` of its torso sets
+// one of `_fears` (once per pass: a bullet must leave before the next
+// counts); a fall plays the "scream" state and death the "dead" state (its
+// death cry), straight away, as the body goes limp. The sound switch is the
+// audio service's: a muted service plays them silently.
+//
+// Picks and intervals come from the game's seeded random source and the
+// bullet check reads only positions, so a replay hears and sees the same.
+// Who owns what: a component of the enemy template beside RagdollEnemy; the
+// enemy and the animator are weak handles, the routine is its own.
+class EnemyVoice final : public engine::Component, public IEnemyService {
+ public:
+  static void Describe(engine::TypeBuilder<EnemyVoice>& t);
+  void Initialize(RagdollEnemy& facade) override;
+
+ protected:
+  void OnUpdate() override;
+
+ private:
+  engine::Routine Taunts();
+  void Set(const std::vector<std::string>& triggers);
+
+  std::vector<std::string> _taunts;
+  std::vector<std::string> _fears;
+  float _minTauntInterval = 4.0f;
+  float _maxTauntInterval = 9.0f;
+  float _fearRadius = 1.6f;
+  engine::Ref<RagdollEnemy> _enemy;
+  engine::Ref<engine::Animator> _animator;
+  bool _bulletNear = false;
+  bool _silent = false;  // dead or fallen: no more taunts or fear
 };
 
 // The footing probe: a 1 x 1 m box swept from `_raycastOrigin` along
@@ -118,6 +158,11 @@ class RagdollEnemy final : public engine::Component, public Core::IInitializable
 
   bool IsDead() const { return _isDead; }
   Core::Yarnim::Scripts::Physics::RagdollService* Ragdoll() const;
+
+  // Raised once, when the enemy dies (after the service heard it, the body limp).
+  engine::Event<DeathCause> Died;
+  // Raised when the enemy lost its footing alive and went limp.
+  engine::Event<> Fell;
 
  private:
   engine::Routine CheckGrounded();

@@ -16,6 +16,7 @@ void RegisterEnemyComponents(engine::Registry& r) {
   r.Register<EnemiesService>("EnemiesService");
   r.Register<RagdollEnemy>("RagdollEnemy");
   r.Register<GroundedService>("GroundedService");
+  r.Register<EnemyVoice>("EnemyVoice");
   r.Register<HittableBone>("HittableBone");
   r.Register<PhysicsDamageListener>("PhysicsDamageListener");
   r.Register<EnemyBoneTransformProvider>("EnemyBoneTransformProvider");

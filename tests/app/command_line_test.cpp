@@ -83,7 +83,8 @@ float Peak(const engine::AudioClip& clip, int first, int last) {
 
 // A headless run records what it mixed: with the music off, the recording
 // is silent until the shot's frame and loud from it, and the events name
-// the catalogue sounds played there.
+// the catalogue sounds played: the shot in its frame, the enemy's death cry
+// in the frame it dies.
 TEST(CommandLine, AudioWavRecordsTheHeadlessRunAndEventsNameTheSoundsPlayed) {
   tarvix_test::TempDataFolder data;
   {
@@ -102,6 +103,12 @@ TEST(CommandLine, AudioWavRecordsTheHeadlessRunAndEventsNameTheSoundsPlayed) {
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.out.find("{\"frame\":0,\"event\":\"sound\",\"name\":\"PistolStart\"}"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("{\"frame\":32,\"event\":\"sound\",\"name\":\"Shot\"}"), std::string::npos) << run.out;
+  // The enemy's death cry, in the frame it dies.
+  const std::size_t died = run.out.find("\"event\":\"enemy_died\"");
+  ASSERT_NE(died, std::string::npos) << run.out;
+  const std::size_t line = run.out.rfind('{', died);
+  const std::string frame = run.out.substr(line, run.out.find(',', line) - line);  // {"frame":N
+  EXPECT_NE(run.out.find(frame + ",\"event\":\"sound\",\"name\":\"EnemyDeath\"}"), std::string::npos) << run.out;
   const engine::ClipLoad recorded = engine::LoadWav(wav);
   ASSERT_TRUE(recorded) << recorded.error;
   EXPECT_EQ(recorded.clip->Frames(), static_cast<std::size_t>(recorded.clip->SampleRate()) * 2) << "120 frames";
