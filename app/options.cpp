@@ -12,7 +12,14 @@ namespace app {
 
 int ParseOptions(int argc, char** argv, Options& options) {
   namespace platform = engine::platform;
-  CLI::App cli{"Tarvix: a physics puzzle shooter", "tarvix"};
+  CLI::App cli{
+      "Tarvix: a physics puzzle shooter\n"
+      "Aim with the mouse (a finger on a touch screen) and release to fire. Bullets\n"
+      "ricochet off walls, enemies collapse as ragdolls, planks break and charges go\n"
+      "off in chains; clear each level with the bullets it gives, and never hit a\n"
+      "hostage. Without options the game opens in a window; the options below also\n"
+      "run it without one, replay input and check the content.",
+      "tarvix"};
   cli.set_version_flag("--version", std::string("tarvix ") + kTarvixVersion, "Print the version and exit");
   cli.add_flag("--headless", options.headless, "Run without a window, with a fixed frame delta");
   cli.add_option("--frames", options.frames, "Exit after this many frames")->check(CLI::NonNegativeNumber);
@@ -21,7 +28,9 @@ int ParseOptions(int argc, char** argv, Options& options) {
   cli.add_option("--data-dir", options.dataDir, "Folder for save files (default: $XDG_DATA_HOME/tarvix)");
   cli.add_flag("--check-content", options.checkContent,
                "Load every file under the content folder, print every error, exit 1 if there is any");
-  cli.add_option("--content-dir", options.contentDir, "Content folder (default: the checked-in content/)");
+  cli.add_option("--content-dir", options.contentDir,
+                 "Content folder (default: $TARVIX_CONTENT, else share/tarvix/content beside the program's folder, "
+                 "else the checked-in content/)");
   cli.add_option("--start-scene", options.startScene,
                  "Open this scene first, by its file name under content/scenes/ (default: Splash)");
   cli.add_option("--level", options.level,
@@ -52,6 +61,16 @@ int ParseOptions(int argc, char** argv, Options& options) {
       ->check(CLI::IsMember({"android", "ios", "desktop"}, CLI::ignore_case));
   cli.add_flag("--software-render", options.softwareRender, "Draw the window with the software renderer");
   cli.add_flag("--log-input", options.logInput, "Log pointer presses and releases with their world points");
+  // Read by people and by the build, which turns this help into the manual page:
+  // a line ending in ':' starts a section, indented lines are its entries.
+  cli.footer(
+      "Environment:\n"
+      "  TARVIX_CONTENT              Content folder when --content-dir is not given\n"
+      "  XDG_DATA_HOME               Saves go to $XDG_DATA_HOME/tarvix (default: ~/.local/share/tarvix)\n"
+      "\n"
+      "Files:\n"
+      "  share/tarvix/content/       Scenes, levels, sprites and sounds, beside the program's folder\n"
+      "  $XDG_DATA_HOME/tarvix/      Progress and settings; installing or removing the game never touches them");
   try {
     cli.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {

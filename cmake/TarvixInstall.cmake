@@ -1,17 +1,31 @@
 # The installed layout, one place for all of it (`cmake --install`, and the
 # Debian package built from the same rules):
-#   bin/tarvix, bin/tarvix-save, bin/tarvix_synth   the game and its tools
-#   share/tarvix/content/                           templates, scenes, sprites, sounds, the font
-#   share/applications/tarvix.desktop               the menu entry
+#   games/tarvix, games/tarvix-save     the game and its save inspector (Debian
+#                                       keeps games and their own tools in /usr/games)
+#   share/tarvix/content/               templates, scenes, sprites, sounds (no fonts)
+#   share/applications/tarvix.desktop   the menu entry
+#   share/metainfo/                     the AppStream description software centres list
 #   share/icons/hicolor/{256x256,scalable}/apps/    the icon
-#   share/doc/tarvix/                               copyright and licences
-# The game finds share/tarvix/content beside its executable
-# (engine::DefaultContentRoot), so any prefix works; saves are never
-# installed, they live in the player's data folder.
+#   share/man/man6/tarvix.6.gz, tarvix-save.6.gz    made from their --help
+#   share/doc/tarvix/                   copyright, changelog.gz
+# The game finds share/tarvix/content from its own folder one level below the
+# prefix (engine::DefaultContentRoot), so games/ and bin/ both work and any
+# prefix does. Its text is drawn with the system's DejaVu Sans
+# (TARVIX_SYSTEM_FONT_DIR, fonts-dejavu-core on Debian), so the checked-in
+# copies under content/fonts stay in the source tree. tarvix_synth, which
+# renders content/sounds from their recipes, is a content tool and stays in
+# the build tree. Saves are never installed: they live in the player's data
+# folder.
 #
 # Included after every target exists. It also generates tarvix_version.h,
-# which gives `tarvix --version` the project version of this build.
+# which gives `tarvix --version` the project version of this build, and
+# reads the release date from packaging/changelog.
 include(GNUInstallDirs)
+
+set(TARVIX_INSTALL_GAMESDIR games CACHE STRING
+  "Folder under the install prefix for the programs (games: /usr/games in the Debian package)")
+set(TARVIX_HOMEPAGE "https://tarvix.org/" CACHE STRING
+  "The project's web site, named by the package and the AppStream metainfo (ends in /)")
 
 file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/generated/tarvix_version.h CONTENT
 "#pragma once
@@ -20,16 +34,53 @@ inline constexpr const char kTarvixVersion[] = \"@PROJECT_VERSION@\";
 " @ONLY)
 target_include_directories(tarvix_options INTERFACE ${PROJECT_BINARY_DIR}/generated)
 
-# The programs a player gets. A tool that is not part of this build is left out.
-foreach(program tarvix tarvix-save tarvix_synth)
+# The release: packaging/changelog (Debian's changelog format) opens with an
+# entry for this version, whose date the manual pages and the metainfo carry.
+set(_changelog ${PROJECT_SOURCE_DIR}/packaging/changelog)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_changelog})
+file(STRINGS ${_changelog} _changelog_head LIMIT_COUNT 1)
+file(STRINGS ${_changelog} _changelog_trailer REGEX "^ -- " LIMIT_COUNT 1)
+if(NOT _changelog_head MATCHES "^tarvix \\(([^)]+)\\) ")
+  message(FATAL_ERROR "packaging/changelog must open with an entry \"tarvix (VERSION) unstable; urgency=...\"")
+endif()
+if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
+  message(FATAL_ERROR "packaging/changelog opens with version ${CMAKE_MATCH_1}, but the project is \
+${PROJECT_VERSION}: add an entry for ${PROJECT_VERSION} at its top")
+endif()
+if(NOT _changelog_trailer MATCHES "  [A-Z][a-z][a-z], ([0-9]?[0-9]) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
+  message(FATAL_ERROR "packaging/changelog: the first entry's trailer line has no RFC 5322 date")
+endif()
+set(_day ${CMAKE_MATCH_1})
+set(_year ${CMAKE_MATCH_3})
+set(_months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+list(FIND _months ${CMAKE_MATCH_2} _month)
+if(_month LESS 0)
+  message(FATAL_ERROR "packaging/changelog: unknown month '${CMAKE_MATCH_2}' in the first entry's date")
+endif()
+math(EXPR _month "${_month} + 1")
+string(LENGTH "${_day}" _n)
+if(_n EQUAL 1)
+  set(_day 0${_day})
+endif()
+if(_month LESS 10)
+  set(_month 0${_month})
+endif()
+set(TARVIX_RELEASE_DATE ${_year}-${_month}-${_day})
+
+# ------------------------------------------------------------------ programs
+# tarvix-save serves this game's saves only (players and support read and
+# write them with it), so it is one of the game's programs, not a general
+# tool for /usr/bin; its manual page goes to section 6 with the game's.
+foreach(program tarvix tarvix-save)
   if(TARGET ${program})
-    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    install(TARGETS ${program} RUNTIME DESTINATION ${TARVIX_INSTALL_GAMESDIR})
   endif()
 endforeach()
 
-# All of content/, as the build tree has it, so an installed game and
-# `tarvix --check-content` see what a developer sees.
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/content/ DESTINATION ${CMAKE_INSTALL_DATADIR}/tarvix/content)
+# All of content/ but the fonts, as the build tree has it, so an installed
+# game and `tarvix --check-content` see what a developer sees.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/content/ DESTINATION ${CMAKE_INSTALL_DATADIR}/tarvix/content
+  PATTERN fonts EXCLUDE)
 
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/tarvix.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -39,3 +90,64 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/icons/tarvix.svg
   DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# ------------------------------------------------------------------ made by the build
+# Manual pages from each program's --help, the compressed changelog, the
+# metainfo and the screenshot it names, under <build>/packaging.
+find_program(TARVIX_GZIP gzip REQUIRED)
+set(_out ${PROJECT_BINARY_DIR}/packaging)
+set(_made "")
+# Under the sanitizers a program run by the build must not fail on a leak report.
+set(_run ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0)
+
+function(tarvix_man_page program section manual see_also)
+  if(NOT TARGET ${program})
+    return()
+  endif()
+  set(page ${_out}/man/${program}.${section}.gz)
+  add_custom_command(OUTPUT ${page}
+    COMMAND ${_run} ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${program}> -DNAME=${program} -DSECTION=${section}
+      -DVERSION=${PROJECT_VERSION} -DDATE=${TARVIX_RELEASE_DATE} -DMANUAL=${manual} -DSEE_ALSO=${see_also}
+      -DGZIP=${TARVIX_GZIP} -DOUTPUT=${page} -P ${PROJECT_SOURCE_DIR}/cmake/TarvixManPage.cmake
+    DEPENDS ${program} ${PROJECT_SOURCE_DIR}/cmake/TarvixManPage.cmake
+    COMMENT "Writing the manual page ${program}(${section}) from ${program} --help"
+    VERBATIM)
+  install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+  set(_made ${_made} ${page} PARENT_SCOPE)
+endfunction()
+tarvix_man_page(tarvix 6 Games "tarvix-save(6)")
+tarvix_man_page(tarvix-save 6 Games "tarvix(6)")
+
+add_custom_command(OUTPUT ${_out}/changelog.gz
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${_out}
+  COMMAND ${TARVIX_GZIP} -9n -c ${_changelog} > ${_out}/changelog.gz
+  DEPENDS ${_changelog}
+  COMMENT "Compressing packaging/changelog")
+install(FILES ${_out}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+list(APPEND _made ${_out}/changelog.gz)
+
+# The metainfo's screenshot: the game's own headless frame of level 7, a
+# moment after its solution's shot, to be published at the URL the metainfo
+# names (software centres fetch screenshots from the web, never from the package).
+set(TARVIX_SCREENSHOT_URL "${TARVIX_HOMEPAGE}screenshots/${PROJECT_VERSION}/level-7.png")
+set(_screenshot ${_out}/screenshots/${PROJECT_VERSION}/level-7.png)
+if(TARGET tarvix)
+  add_custom_command(OUTPUT ${_screenshot}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${_out}/screenshot-data
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${_out}/screenshots/${PROJECT_VERSION}
+    COMMAND ${_run} SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=dummy $<TARGET_FILE:tarvix> --headless
+      --content-dir ${PROJECT_SOURCE_DIR}/content --data-dir ${_out}/screenshot-data
+      --start-scene Tarvix --level 7 --input ${PROJECT_SOURCE_DIR}/content/solutions/level07.input
+      --frames 40 --screenshot ${_screenshot}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${_out}/screenshot-data
+    DEPENDS tarvix ${PROJECT_SOURCE_DIR}/content/levels/level07.json
+      ${PROJECT_SOURCE_DIR}/content/solutions/level07.input
+    COMMENT "Taking the metainfo's screenshot with tarvix --headless"
+    VERBATIM)
+  list(APPEND _made ${_screenshot})
+endif()
+
+configure_file(${PROJECT_SOURCE_DIR}/packaging/tarvix.metainfo.xml.in ${_out}/org.tarvix.tarvix.metainfo.xml @ONLY)
+install(FILES ${_out}/org.tarvix.tarvix.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+add_custom_target(tarvix_package_files ALL DEPENDS ${_made})

@@ -4,17 +4,23 @@
 # /usr. The runtime dependencies come from dpkg-shlibdeps (package dpkg-dev),
 # which reads the shared libraries the programs load, with their minimum
 # versions, so they stay right when a library is added or dropped; where it is
-# missing, a fixed list of the Debian 12 runtime packages stands in.
+# missing, a fixed list of the Debian 12 runtime packages stands in. The fonts
+# come from fonts-dejavu-core (the game finds them in TARVIX_SYSTEM_FONT_DIR).
+# lintian finds nothing to report on it (`ctest -L install` checks).
 #
 # The package touches nothing in players' home folders: saves live in
-# $XDG_DATA_HOME/tarvix and survive upgrades and removal. Menu and icon caches
-# are refreshed by the triggers of the desktop and icon-theme packages, so no
-# maintainer scripts are needed.
+# $XDG_DATA_HOME/tarvix and survive upgrades and removal. Menu, icon and
+# manual page caches are refreshed by the triggers of the packages that own
+# them, so no maintainer scripts are needed.
+set(TARVIX_PACKAGE_MAINTAINER "The Tarvix developers <team@tarvix.org>" CACHE STRING
+  "The Debian package's Maintainer: a name and a mail address that reaches whoever builds it")
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tarvix)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Tarvix developers")
-set(CPACK_PACKAGE_CONTACT "The Tarvix developers <tarvix@localhost>")
+set(CPACK_PACKAGE_CONTACT "${TARVIX_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TARVIX_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "physics puzzle shooter: one gun, few bullets, ricochets")
 set(CPACK_PACKAGE_DESCRIPTION "Aim with the mouse, release to fire: bullets ricochet off walls, enemies
 collapse as ragdolls, planks break, charges go off in chains, and hostages
@@ -26,13 +32,15 @@ set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/package)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # tarvix_0.1.0_amd64.deb
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${TARVIX_HOMEPAGE}")
 find_program(TARVIX_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(TARVIX_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")  # dpkg-shlibdeps adds the libraries
 else()
   message(STATUS "dpkg-shlibdeps not found (package dpkg-dev): the .deb names a fixed list of dependencies")
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1, libsdl2-2.0-0, libsdl2-ttf-2.0-0, \
-libsdl2-image-2.0-0, libbox2d2, libssl3, libspdlog1.10-fmt9, libfmt9")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, libc6, libstdc++6, libgcc-s1, libsdl2-2.0-0, \
+libsdl2-ttf-2.0-0, libsdl2-image-2.0-0, libbox2d2, libssl3, libspdlog1.10-fmt9, libfmt9")
 endif()
 
 include(CPack)

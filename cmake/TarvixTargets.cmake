@@ -10,6 +10,11 @@ target_compile_definitions(tarvix_options INTERFACE
   TARVIX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
   TARVIX_CONTENT_DIR="${PROJECT_SOURCE_DIR}/content")
 
+# Release builds are what the Debian package ships: fortified libc calls and a
+# read-only global offset table (Debian's hardening), no compiler banner.
+target_compile_options(tarvix_options INTERFACE $<$<CONFIG:Release>:-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2 -fno-ident>)
+target_link_options(tarvix_options INTERFACE $<$<CONFIG:Release>:LINKER:-z,relro,-z,now>)
+
 if(TARVIX_SANITIZE)
   set(_san -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_compile_options(tarvix_options INTERFACE ${_san})

@@ -8,7 +8,7 @@ packages=(
   libbox2d-dev libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev
   nlohmann-json3-dev libspdlog-dev libfmt-dev libglm-dev libstb-dev
   libtweeny-dev libcli11-dev libssl-dev
-  dpkg-dev
+  dpkg-dev lintian appstream desktop-file-utils
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core
   xvfb xauth xdotool imagemagick sox

@@ -134,8 +134,8 @@ ContentError::ContentError(std::string file, std::string jsonPath, std::string d
       detail_(std::move(detail)) {}
 
 // Without --content-dir: TARVIX_CONTENT, then the installed layout
-// (<prefix>/bin/tarvix next to <prefix>/share/tarvix/content), then the
-// checked-in folder, which is what every program of the build tree finds.
+// (<prefix>/games/tarvix, or bin/tarvix, next to <prefix>/share/tarvix/content),
+// then the checked-in folder, which is what every program of the build tree finds.
 // Resolved once: the answer cannot change under a running game.
 std::filesystem::path DefaultContentRoot() {
   const auto& set = ContentRootSetting();

@@ -64,7 +64,7 @@ using TexturePtr = std::shared_ptr<Texture>;
 enum class TextAlign : int { Left, Center, Right };
 
 struct TextStyle {
-  std::string font = "DejaVuSans";  // a file content/fonts/<font>.ttf
+  std::string font = "DejaVuSans";  // <font>.ttf in content/fonts/ or the system font folder (text.h)
   float size = 32;                  // em height in current-space units
   bool bold = false;                // uses <font>-Bold.ttf when there is one
   TextAlign align = TextAlign::Left;  // of lines within a multi-line block

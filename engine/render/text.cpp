@@ -23,6 +23,7 @@ constexpr int kMeasurePixels = 64;
 
 struct FontState {
   std::string folder = (DefaultContentRoot() / "fonts").string();
+  std::string systemFolder = TARVIX_SYSTEM_FONT_DIR;
   std::map<std::tuple<std::string, bool, int>, TTF_Font*> open;
   std::set<std::string> reported;
   bool initialised = false;
@@ -47,18 +48,30 @@ void ReportOnce(const std::string& message, bool warning = false) {
   else log::Error(message);
 }
 
-// The font file and whether bold must be synthesised.
+// A font is a name in the fonts folder, never a path.
+bool IsFontName(const std::string& font) {
+  return !font.empty() && font.find('/') == std::string::npos && font.find("..") == std::string::npos;
+}
+
+// The font file and whether bold must be synthesised; empty when no folder
+// holds it. The content's own fonts/ comes first, so a build tree draws with
+// the checked-in copy; then the system's font folder, where an installed game
+// finds the fonts its package depends on instead of shipping copies.
 std::pair<std::string, bool> FontFile(const std::string& font, bool bold) {
-  if (font.empty() || font.find('/') != std::string::npos || font.find("..") != std::string::npos) {
-    return {{}, false};  // a font is a name in the fonts folder, never a path
-  }
-  const std::string base = F().folder + "/" + font;
-  if (bold) {
+  if (!IsFontName(font)) return {{}, false};
+  const auto find = [](const std::string& name) {
     std::error_code ec;
-    if (std::filesystem::exists(base + "-Bold.ttf", ec)) return {base + "-Bold.ttf", false};
-    return {base + ".ttf", true};
+    for (const std::string* folder : {&F().folder, &F().systemFolder}) {
+      if (folder->empty()) continue;
+      std::string path = *folder + "/" + name;
+      if (std::filesystem::is_regular_file(path, ec)) return path;
+    }
+    return std::string();
+  };
+  if (bold) {
+    if (std::string path = find(font + "-Bold.ttf"); !path.empty()) return {path, false};
   }
-  return {base + ".ttf", false};
+  return {find(font + ".ttf"), bold};
 }
 
 TTF_Font* Open(const std::string& font, bool bold, int pixels) {
@@ -77,8 +90,15 @@ TTF_Font* Open(const std::string& font, bool bold, int pixels) {
   const auto [file, synthBold] = FontFile(font, bold);
   TTF_Font* f = file.empty() ? nullptr : TTF_OpenFont(file.c_str(), pixels);
   if (f == nullptr) {
-    ReportOnce("Cannot open the font \"" + font + "\": " +
-               (file.empty() ? std::string("a font is a name in the fonts folder") : file + ": " + TTF_GetError()));
+    std::string why;
+    if (!IsFontName(font)) {
+      why = "a font is a name in the fonts folder";
+    } else if (file.empty()) {
+      why = "no " + font + ".ttf in " + s.folder + (s.systemFolder.empty() ? "" : " or " + s.systemFolder);
+    } else {
+      why = file + ": " + TTF_GetError();
+    }
+    ReportOnce("Cannot open the font \"" + font + "\": " + why);
   } else {
     TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
     if (synthBold) TTF_SetFontStyle(f, TTF_STYLE_BOLD);
@@ -161,5 +181,12 @@ void Fonts::SetFolder(std::string folder) {
 }
 
 const std::string& Fonts::Folder() { return F().folder; }
+
+void Fonts::SetSystemFolder(std::string folder) {
+  Fonts::SetFolder(F().folder);  // closes what is open, keeps the content folder
+  F().systemFolder = std::move(folder);
+}
+
+const std::string& Fonts::SystemFolder() { return F().systemFolder; }
 
 }  // namespace engine

@@ -1,6 +1,8 @@
 #pragma once
-// Fonts and text measuring, over SDL2_ttf. Fonts are files
-// content/fonts/<name>.ttf (DejaVu Sans ships there, with its licence);
+// Fonts and text measuring, over SDL2_ttf. Fonts are files <name>.ttf of
+// content/fonts/ (DejaVu Sans is checked in there, with its licence) or, when
+// the content has none by that name, of the system's font folder (the
+// installed game uses the system's DejaVu and ships no copy);
 // <name>-Bold.ttf serves bold text. Text is UTF-8; any script the font covers
 // (Latin, Cyrillic, Greek, ...) renders. Fonts open on first use and stay open
 // for the run; measuring needs no renderer, so layout works headless.
@@ -24,6 +26,10 @@ class Fonts {
   // Where font files are looked up (default: the content folder's fonts/).
   static void SetFolder(std::string folder);
   static const std::string& Folder();
+  // The system's font folder, searched after Folder() (default: the build's
+  // TARVIX_SYSTEM_FONT_DIR, where Debian installs DejaVu); empty: none.
+  static void SetSystemFolder(std::string folder);
+  static const std::string& SystemFolder();
 };
 
 // True when the bytes are well-formed UTF-8 (no overlongs, no surrogates).

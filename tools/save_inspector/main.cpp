@@ -79,8 +79,19 @@ int WriteRecord(const Core::SaveRecord& record, const CipherOptions& cipher, con
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"Shows and writes the game's save files"};
+  CLI::App app{"Shows and writes the game's save files", "tarvix-save"};
   app.require_subcommand(1);
+  // The build turns this help into the manual page: a line ending in ':'
+  // starts a section, indented lines are its entries.
+  app.footer(
+      "Environment:\n"
+      "  TARVIX_SAVE_KEY             The AES key text (overrides --config; a command line is visible to other users)\n"
+      "  TARVIX_SAVE_IV              The AES IV text (overrides --config)\n"
+      "\n"
+      "Exit status:\n"
+      "  0                           Done\n"
+      "  1                           The file cannot be read, decrypted or written\n"
+      "  2                           A usage error");
 
   std::string file;
   CipherOptions cipher;

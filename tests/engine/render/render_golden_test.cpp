@@ -285,6 +285,32 @@ TEST(Text, MeasuresUtf8AndRefusesBrokenBytes) {
   EXPECT_FALSE(engine::Fonts::Available("../etc/passwd"));  // a font is a name, never a path
 }
 
+TEST(Text, AFontTheContentLacksComesFromTheSystemFolder) {
+  // The installed layout: a content fonts/ folder without DejaVu, and a system
+  // folder (Debian's fonts-dejavu-core) that has it.
+  std::string pattern = (std::filesystem::temp_directory_path() / "tarvix_fonts_XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const std::filesystem::path root = pattern;
+  std::filesystem::create_directories(root / "content");
+  std::filesystem::create_directories(root / "system");
+  std::filesystem::copy_file(TARVIX_CONTENT_DIR "/fonts/DejaVuSans.ttf", root / "system/DejaVuSans.ttf");
+  const std::string folder = engine::Fonts::Folder(), systemFolder = engine::Fonts::SystemFolder();
+  engine::Fonts::SetFolder((root / "content").string());
+  engine::Fonts::SetSystemFolder((root / "system").string());
+
+  EXPECT_TRUE(engine::Fonts::Available("DejaVuSans"));
+  EXPECT_TRUE(engine::Fonts::Available("DejaVuSans", true));  // no bold face anywhere: synthesised
+  EXPECT_FALSE(engine::Fonts::Available("Unknown"));
+  engine::Fonts::SetSystemFolder("");
+  EXPECT_FALSE(engine::Fonts::Available("DejaVuSans"));  // nothing is cached from the old folder
+
+  engine::Fonts::SetFolder(folder);
+  engine::Fonts::SetSystemFolder(systemFolder);
+  std::error_code ignored;
+  std::filesystem::remove_all(root, ignored);
+  EXPECT_TRUE(engine::Fonts::Available("DejaVuSans"));
+}
+
 TEST_F(Frame, ASlicedSlabKeepsItsRimWhenStretched) {
   // A white slab with a black rim 0.1 wide, drawn five times taller than wide
   // (40 px per unit). Stretched plainly its top rim would be 0.5 units thick;
