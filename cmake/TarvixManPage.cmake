@@ -196,7 +196,13 @@ ${name_roff} \\- ${summary}
 ${usage_roff}
 .SH DESCRIPTION
 ")
+# DESCRIPTION: the description's lines; when there are more than one, the
+# first is the NAME line's and is not said twice.
 string(REPLACE "\n" ";" description_lines "${description}")
+list(LENGTH description_lines n)
+if(n GREATER 1)
+  list(REMOVE_AT description_lines 0)
+endif()
 foreach(line IN LISTS description_lines)
   roff(line "${line}")
   string(APPEND page "${line}\n")

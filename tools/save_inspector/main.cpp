@@ -79,7 +79,14 @@ int WriteRecord(const Core::SaveRecord& record, const CipherOptions& cipher, con
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"Shows and writes the game's save files", "tarvix-save"};
+  CLI::App app{
+      "Shows and writes the game's save files\n"
+      "Prints a progress or settings file (decrypted with the game's key) as one JSON\n"
+      "line, or writes one exactly as the game does, atomically, so that a player or\n"
+      "support can look into a save, mend it or set one up for a test. The key and\n"
+      "the IV come from the game's defaults, then --config, then the environment,\n"
+      "then --key and --iv; neither is ever printed.",
+      "tarvix-save"};
   app.require_subcommand(1);
   // The build turns this help into the manual page: a line ending in ':'
   // starts a section, indented lines are its entries.
