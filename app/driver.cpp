@@ -295,6 +295,8 @@ struct Driver::State : std::enable_shared_from_this<State> {
     s.SoundPlayed.Add([this, self](std::string name, bool muted) {
       Emit("sound", ",\"name\":" + JsonString(name) + (muted ? ",\"muted\":true" : ""));
     });
+    s.Paused.Add([this, self] { Emit("paused"); });
+    s.Resumed.Add([this, self] { Emit("resumed"); });
   }
 };
 

@@ -28,7 +28,8 @@
 // {"kind": barrel, dynamite, big_dynamite or fireworks, "name", "x", "y" in
 // world metres}, coins {"balance"}, screen_shown / screen_hidden {"screen"},
 // tutorial_shown {"level"}, sound {"name": the catalogue member, and
-// "muted": true when sounds are switched off}.
+// "muted": true when sounds are switched off}, paused and resumed (the pause
+// screen opened; it has closed).
 // The driver listens to the game's signals (game/level/game_signals.h) and
 // to the coin service; game code never prints.
 //

@@ -169,8 +169,9 @@ class InterLevelUI : public engine::Component, public IInitializable {
   // `callback`'s entries, then ReactivateMainCanvas: one invocation list, so
   // that `callback` can later be taken out of it again by identity.
   engine::Action ConstructFullCallback(engine::Action callback);
-  void DeactivateMainCanvas();
-  void ReactivateMainCanvas();
+  // Virtual: a game may hide more than the canvas for the length of a sequence.
+  virtual void DeactivateMainCanvas();
+  virtual void ReactivateMainCanvas();
   std::int32_t GetCurrentViewLevelNumber() const { return _currentLevelNumber; }
   // Loads the hub through the scene loader; for an exit button.
   void ExitToReception();

@@ -74,8 +74,18 @@ engine::Routine AnimatedScreen::DeactivateDelayed() {
   }
   // One frame less: the frame that would show the animation's very end is
   // the one in which the screen is already gone.
-  const double wait = static_cast<double>(length) - static_cast<double>(engine::Time::DeltaTime());
-  if (wait > 0.0) co_await engine::Wait(wait);
+  // A panel animated in real time (one that shows while the game is paused)
+  // waits in real time too: in game time a paused game would never close it.
+  const bool realTime = _animator && _animator->unscaledTime;
+  const double frame = realTime ? engine::Time::UnscaledDeltaTime() : engine::Time::DeltaTime();
+  const double wait = static_cast<double>(length) - frame;
+  if (wait > 0.0) {
+    if (realTime) {
+      co_await engine::WaitRealtime(wait);
+    } else {
+      co_await engine::Wait(wait);
+    }
+  }
   Screen::Deactivate();
 }
 

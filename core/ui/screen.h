@@ -17,7 +17,8 @@
 // trigger "Close" on layer 0, makes the panel's canvas group not interactable
 // and starts a routine on the screen that waits until the end of the frame
 // (so that the state machine has taken the transition), then the length of
-// the state it entered minus one frame delta, in game time, and then hides
+// the state it entered minus one frame delta, in game time (real time when
+// the animator runs in unscaled time, as a pause screen's does), and then hides
 // the screen as a plain Screen does. Until then the panel stays visible,
 // animating and deaf to the pointer. Two closes in a row run two routines;
 // the first to finish runs and empties the callback, so it never runs twice.

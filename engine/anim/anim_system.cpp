@@ -12,19 +12,19 @@ namespace engine {
 AnimationSystem::AnimationSystem() = default;
 AnimationSystem::~AnimationSystem() = default;
 
-void AnimationSystem::Animate() { Advance(Time::DeltaTime()); }
+void AnimationSystem::Animate() { Advance(Time::DeltaTime(), Time::UnscaledDeltaTime()); }
 
 template <class T>
 void AnimationSystem::Compact(std::vector<T*>& list) {
   std::erase(list, nullptr);
 }
 
-void AnimationSystem::Advance(float seconds) {
+void AnimationSystem::Advance(float seconds, float unscaledSeconds) {
   advancing_ = true;
   // Members that join during the pass wait for the next frame; those that
   // leave are nulled and skipped.
   for (std::size_t i = 0, n = animators_.size(); i < n; ++i) {
-    if (Animator* a = animators_[i]) CallHook(*a, "Animator.Advance", [&] { a->Advance(seconds); });
+    if (Animator* a = animators_[i]) CallHook(*a, "Animator.Advance", [&] { a->Advance(a->unscaledTime ? unscaledSeconds : seconds); });
   }
   for (std::size_t i = 0, n = skeletons_.size(); i < n; ++i) {
     if (SkeletonComponent* s = skeletons_[i]) CallHook(*s, "Skeleton.Advance", [&] { s->Advance(seconds); });

@@ -29,8 +29,11 @@ class AnimationSystem final : public LoopSystem {
   ~AnimationSystem() override;
 
   void Animate() override;
-  // Runs one Animate phase with an explicit delta (benchmarks, tools).
-  void Advance(float seconds);
+  // Runs one Animate phase with an explicit delta (benchmarks, tools);
+  // animators marked unscaledTime advance by `unscaledSeconds` (by default
+  // the same).
+  void Advance(float seconds) { Advance(seconds, seconds); }
+  void Advance(float seconds, float unscaledSeconds);
 
   void Enroll(Animator& animator);
   void Leave(Animator& animator);

@@ -8,7 +8,8 @@
 //     values and one instance of every state behaviour of the controller;
 //   - the AnimationSystem (engine/anim/anim_system.h) holds a non-owning list
 //     of enabled animators and advances them once per frame in the loop's
-//     Animate phase, in scaled time, before OnLateUpdate. A disabled animator
+//     Animate phase, in scaled time (real time for one marked unscaledTime),
+//     before OnLateUpdate. A disabled animator
 //     is not advanced: its pose and state stay frozen until it is enabled again.
 //
 // Frame contract, per layer, in Update: fire at most one transition (any-state
@@ -87,6 +88,9 @@ class Animator : public Component {
   // Template fields.
   std::string controller;  // asset name under content/anim ("pet.controller.json"); resolved when created
   float speed = 1;         // multiplies every state's speed
+  // Advanced in real time instead of game time, so it plays while the game
+  // is paused (time scale 0): for interface panels such as a pause screen.
+  bool unscaledTime = false;
   static void Describe(TypeBuilder<Animator>& t);
 
   // Replaces the controller: behaviours of the old one are destroyed, the

@@ -7,7 +7,8 @@
 namespace engine {
 
 void Animator::Describe(TypeBuilder<Animator>& t) {
-  t.Field("controller", &Animator::controller).Field("speed", &Animator::speed);
+  t.Field("controller", &Animator::controller).Field("speed", &Animator::speed)
+      .Field("unscaledTime", &Animator::unscaledTime);
 }
 
 void SkeletonComponent::Describe(TypeBuilder<SkeletonComponent>& t) {

@@ -40,6 +40,8 @@ struct GameSignals {
   // A sound of the game's catalogue started: its member name ("Shot",
   // "EnemyDeath") and whether sounds are switched off (it plays silently).
   engine::Event<std::string, bool> SoundPlayed;
+  engine::Event<> Paused;   // the pause screen opened: the game stands still
+  engine::Event<> Resumed;  // it has closed: the game goes on
 };
 
 }  // namespace Tarvix

@@ -34,6 +34,9 @@ class IPlayerInput {
   virtual void Construct(ICharacter* character) = 0;  // the character of the level just started
   virtual void Initialize() = 0;
   virtual void ChangeState(InputState state) = 0;
+  // While paused the input takes no pointer events and keeps its state (an
+  // aim held when the pause began goes on with the next touch).
+  virtual void SetPaused(bool paused) { (void)paused; }
 };
 
 class IBulletsPool {

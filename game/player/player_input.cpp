@@ -23,20 +23,20 @@ engine::Vec3 PlayerInput::ExtractWorldPosition(const engine::PointerEventData& d
 }
 
 void PlayerInput::OnPointerDown(const engine::PointerEventData& data) {
-  if (!IsEnabled()) return;
+  if (_paused || !IsEnabled()) return;
   _lastPointerPosition = ExtractWorldPosition(data);
   _state = InputState::Hold;
   if (Character* character = _character.Get()) character->StartAiming(_lastPointerPosition);
 }
 
 void PlayerInput::OnDrag(const engine::PointerEventData& data) {
-  if (!IsHold()) return;
+  if (_paused || !IsHold()) return;
   _lastPointerPosition = ExtractWorldPosition(data);
   if (Character* character = _character.Get()) character->RotateHand(_lastPointerPosition);
 }
 
 void PlayerInput::OnLateUpdate() {
-  if (!IsHold()) return;
+  if (_paused || !IsHold()) return;
   if (Character* character = _character.Get()) character->RotateHand(_lastPointerPosition);
 }
 
@@ -52,7 +52,7 @@ bool PlayerInput::CancelsAt(engine::Vec2 screen) {
 }
 
 void PlayerInput::OnPointerUp(const engine::PointerEventData& data) {
-  if (!IsHold()) return;
+  if (_paused || !IsHold()) return;
   _state = InputState::Enable;
   Character* character = _character.Get();
   if (character == nullptr) return;

@@ -11,6 +11,8 @@
 //   Hold            pointer up       Shoot(last press or drag position) Enable
 //                   (where it cancels: CancelAiming, no shot)
 //   any             ChangeState(s)   -                                  s
+// While paused (SetPaused) every pointer event and the late update are
+// ignored and the state stays as it was.
 //
 // A release cancels the aim instead of firing where the finger lifts on the
 // character itself (so a press on it, or a drag back to it, takes the aim
@@ -53,6 +55,8 @@ class PlayerInput final : public engine::Component,
   void Construct(ICharacter* character) override;
   void Initialize() override;
   void ChangeState(InputState state) override;
+  void SetPaused(bool paused) override { _paused = paused; }
+  bool IsPaused() const { return _paused; }
 
   void OnPointerDown(const engine::PointerEventData& data) override;
   void OnDrag(const engine::PointerEventData& data) override;
@@ -76,6 +80,7 @@ class PlayerInput final : public engine::Component,
   engine::Ref<Character> _character;
   engine::Ref<engine::Camera> _mainCameraCached;
   InputState _state = InputState::Disable;
+  bool _paused = false;
   engine::Vec3 _lastPointerPosition{0, 0, 0};
 };
 

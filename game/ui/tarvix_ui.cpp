@@ -3,7 +3,9 @@
 #include "engine/core/log.h"
 #include "engine/data/registry.h"
 #include "engine/scene/scene.h"
+#include "engine/scene/game_object.h"
 #include "game/level/level_switcher.h"
+#include "game/ui/game_pause.h"
 
 namespace Tarvix {
 
@@ -11,7 +13,9 @@ void TarvixProgressionRule::Describe(engine::TypeBuilder<TarvixProgressionRule>&
   t.Inherit<Core::UI::ProgressionRule>();
 }
 
-void TarvixInterLevelUI::Describe(engine::TypeBuilder<TarvixInterLevelUI>& t) { t.Inherit<Core::UI::InterLevelUI>(); }
+void TarvixInterLevelUI::Describe(engine::TypeBuilder<TarvixInterLevelUI>& t) {
+  t.Inherit<Core::UI::InterLevelUI>().Field("_hiddenInSequence", &TarvixInterLevelUI::_hiddenInSequence);
+}
 
 void TarvixInterLevelUI::ProvideHelpers(ITarvixProgressionRule* progressionRule) {
   auto* rule = dynamic_cast<Core::UI::ProgressionRule*>(progressionRule);
@@ -24,9 +28,48 @@ void TarvixInterLevelUI::ProvideHelpers(ITarvixProgressionRule* progressionRule)
 
 void TarvixInterLevelUI::Initialize() {
   Core::UI::InterLevelUI::Initialize();
-  _levelSwitcher = GetGameObject().GetScene().FindObjectOfType<LevelSwitcher>(true);
-  Announce(GetWinScreen(), _win);
-  Announce(GetLoseScreen(), _lose);
+  engine::Scene& scene = GetGameObject().GetScene();
+  _levelSwitcher = scene.FindObjectOfType<LevelSwitcher>(true);
+  _pause = scene.FindObjectOfType<GamePause>(true);
+  _tutorial = scene.FindObjectOfType<TarvixTutorial>(true);
+  for (Subscription& s : _screens) Unsubscribe(s);
+  std::vector<Core::UI::Screen*> screens;
+  GetGameObject().GetComponentsInChildren(screens, true);
+  _screens.assign(screens.size(), {});
+  for (std::size_t i = 0; i < screens.size(); ++i) Announce(screens[i], _screens[i]);
+}
+
+void TarvixInterLevelUI::PlayerInterLevelSequence(bool hasWon, std::int32_t levelNumber, engine::Action callback,
+                                                  engine::Action loseRewardedCallback) {
+  auto play = [this, hasWon, levelNumber, callback = std::move(callback),
+               skip = std::move(loseRewardedCallback)]() mutable {
+    Core::UI::InterLevelUI::PlayerInterLevelSequence(hasWon, levelNumber, std::move(callback), std::move(skip));
+  };
+  if (GamePause* pause = _pause.Get()) {
+    engine::Ref<TarvixInterLevelUI> self = this;
+    pause->WhenClosed([self, play = std::move(play)]() mutable {
+      if (self) play();
+    });
+    return;
+  }
+  play();
+}
+
+void TarvixInterLevelUI::DeactivateMainCanvas() {
+  sequencePlaying_ = true;
+  Core::UI::InterLevelUI::DeactivateMainCanvas();
+  for (const auto& object : _hiddenInSequence) {
+    if (engine::GameObject* o = object.Get()) o->SetActive(false);
+  }
+  if (TarvixTutorial* tutorial = _tutorial.Get()) tutorial->Hide();
+}
+
+void TarvixInterLevelUI::ReactivateMainCanvas() {
+  Core::UI::InterLevelUI::ReactivateMainCanvas();
+  for (const auto& object : _hiddenInSequence) {
+    if (engine::GameObject* o = object.Get()) o->SetActive(true);
+  }
+  sequencePlaying_ = false;
 }
 
 void TarvixInterLevelUI::Announce(Core::UI::Screen* screen, Subscription& subscription) {
@@ -51,8 +94,7 @@ void TarvixInterLevelUI::Unsubscribe(Subscription& subscription) {
 }
 
 void TarvixInterLevelUI::OnDestroy() {
-  Unsubscribe(_win);
-  Unsubscribe(_lose);
+  for (Subscription& s : _screens) Unsubscribe(s);
 }
 
 void TarvixTutorial::Describe(engine::TypeBuilder<TarvixTutorial>& t) { t.Inherit<Core::UI::Tutorial>(); }
@@ -71,10 +113,21 @@ void TarvixTutorial::Initialize() {
   });
 }
 
+void TarvixTutorial::TryPlayTutorial(std::int32_t levelNumber) {
+  Hide();
+  Core::UI::Tutorial::TryPlayTutorial(levelNumber);
+}
+
+void TarvixTutorial::Hide() {
+  if (Core::UI::TutorialPlayer* player = CurrentPlayer()) player->Deactivate();
+  Deactivate();
+}
+
 void RegisterGameUiComponents(engine::Registry& registry) {
   registry.Register<TarvixProgressionRule>("TarvixProgressionRule");
   registry.Register<TarvixInterLevelUI>("TarvixInterLevelUI");
   registry.Register<TarvixTutorial>("TarvixTutorial");
+  registry.Register<GamePause>("GamePause");
 }
 
 }  // namespace Tarvix

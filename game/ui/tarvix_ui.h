@@ -9,9 +9,17 @@
 //   - TarvixProgressionRule: the rule placed in the game scene; adds nothing.
 //   - TarvixInterLevelUI: InterLevelUI that takes the rule from the level
 //     flow and titles its screens with a PlainLevelTextFormatter of its own,
-//     and announces its screens' showing and hiding on the scene's
-//     GameSignals (ScreenShown / ScreenHidden with the screen object's name).
-//   - TarvixTutorial: Tutorial that takes the rule from the level flow.
+//     and announces the showing and hiding of every screen below its object
+//     (end screens, pause screen, level map) on the scene's GameSignals
+//     (ScreenShown / ScreenHidden with the screen object's name). For the
+//     length of a sequence it hides, with the game's canvas, the objects of
+//     `_hiddenInSequence` (the gear's canvas) and the tutorial overlay, so
+//     nothing of the level's interface shows behind an end screen's dim; the
+//     listed objects come back with the canvas, the tutorial only when the
+//     next level plays one. A result handed over while the game is paused
+//     waits until the pause screen has closed (GamePause::WhenClosed).
+//   - TarvixTutorial: Tutorial that takes the rule from the level flow and
+//     hides the last level's tutorial before it tries the next one.
 // Their objects are found by the scene's installer and bound for injection
 // as IInterLevelUI and ITutorial (and as their framework classes).
 //
@@ -27,8 +35,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace engine {
+class GameObject;
 class Registry;
 template <class T>
 class TypeBuilder;
@@ -36,7 +46,9 @@ class TypeBuilder;
 
 namespace Tarvix {
 
+class GamePause;
 class LevelSwitcher;
+class TarvixTutorial;
 
 class TarvixProgressionRule final : public Core::UI::ProgressionRule, public ITarvixProgressionRule {
  public:
@@ -52,11 +64,15 @@ class TarvixInterLevelUI final : public Core::UI::InterLevelUI, public IInterLev
   void ProvideHelpers(ITarvixProgressionRule* progressionRule) override;
   // The framework's Initialize, then the screens announced on GameSignals.
   void Initialize() override;
+  // The framework's sequence, at once or, while the game is paused, once the pause has ended.
   void PlayerInterLevelSequence(bool hasWon, std::int32_t levelNumber, engine::Action callback,
-                                engine::Action loseRewardedCallback) override {
-    Core::UI::InterLevelUI::PlayerInterLevelSequence(hasWon, levelNumber, std::move(callback),
-                                                     std::move(loseRewardedCallback));
-  }
+                                engine::Action loseRewardedCallback) override;
+  // The canvas and `_hiddenInSequence` hidden, the tutorial overlay too.
+  void DeactivateMainCanvas() override;
+  // The canvas and `_hiddenInSequence` shown again.
+  void ReactivateMainCanvas() override;
+  // From the hiding of the game's canvas at a sequence's start to its return.
+  bool IsSequencePlaying() const { return sequencePlaying_; }
 
  protected:
   void OnDestroy() override;
@@ -69,8 +85,12 @@ class TarvixInterLevelUI final : public Core::UI::InterLevelUI, public IInterLev
   void Announce(Core::UI::Screen* screen, Subscription& subscription);
   void Unsubscribe(Subscription& subscription);
 
+  std::vector<engine::Ref<engine::GameObject>> _hiddenInSequence;
   engine::Ref<LevelSwitcher> _levelSwitcher;
-  Subscription _win, _lose;
+  engine::Ref<GamePause> _pause;
+  engine::Ref<TarvixTutorial> _tutorial;
+  std::vector<Subscription> _screens;
+  bool sequencePlaying_ = false;
 };
 
 class TarvixTutorial final : public Core::UI::Tutorial, public ITutorial {
@@ -81,7 +101,11 @@ class TarvixTutorial final : public Core::UI::Tutorial, public ITutorial {
   void ConstructLocal(ITarvixProgressionRule* progressionRule) override;
   // Also announces each tutorial that plays on the scene's GameSignals.
   void Initialize() override;
-  void TryPlayTutorial(std::int32_t levelNumber) override { Core::UI::Tutorial::TryPlayTutorial(levelNumber); }
+  // The previous level's tutorial hidden first, so that a level without one
+  // never shows another level's; then the framework's TryPlayTutorial.
+  void TryPlayTutorial(std::int32_t levelNumber) override;
+  // The current player and the overlay hidden.
+  void Hide();
 
  private:
   bool announcing_ = false;

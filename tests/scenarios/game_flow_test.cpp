@@ -28,4 +28,51 @@ TEST_F(GameFlow, ScriptTapsNamedControlsAndPressesKeys) {
   })) << ::testing::PrintToString(warnings);
 }
 
+// Three shots at the ground beside the character: all miss on level 1.
+constexpr const char* kMissAll = "2 down 100 660\n4 up 100 660\n10 down 100 660\n12 up 100 660\n"
+                                 "18 down 100 660\n20 up 100 660\n";
+
+TEST_F(GameFlow, PauseDuringTheGraceTimeHoldsTheResultUntilResume) {
+  // Without a pause the level is lost 1.5 s after the last shot (frame 110).
+  const std::vector<std::string> plain = PlayScript(1, kMissAll, 200, "plain");
+  ASSERT_EQ(FrameOf(plain, "level_lost"), 110) << ::testing::PrintToString(plain);
+
+  const std::vector<std::string> lines = PlayScript(1, std::string(kMissAll) + "40 key Escape\n240 key Escape\n", 600);
+  EXPECT_EQ(FrameOf(lines, "paused"), 40);
+  EXPECT_EQ(FrameOf(lines, "screen_shown", "SettingsScreen"), 40);
+  const int resumed = FrameOf(lines, "resumed");
+  EXPECT_GT(resumed, 240) << "the pause screen's closing animation plays first";
+  EXPECT_EQ(FrameOf(lines, "screen_hidden", "SettingsScreen"), resumed);
+  // The grace went on from where it stood: 70 of its 90 frames were left.
+  EXPECT_EQ(FrameOf(lines, "level_lost"), resumed + 70) << ::testing::PrintToString(lines);
+  EXPECT_EQ(FrameOf(lines, "bullet_died"), resumed + 13) << "the bullets stood still too";
+}
+
+TEST_F(GameFlow, APausedGameTakesNoShotAndAResultWaitsForThePauseToClose) {
+  // Paused by the gear: a press and release on the playfield fires nothing.
+  const std::vector<std::string> held = PlayScript(1, "5 tap PauseButton\n20 down 459.42 574.74\n22 up 459.42 574.74\n", 60);
+  EXPECT_EQ(FrameOf(held, "paused"), 5);
+  EXPECT_EQ(FrameOf(held, "shot"), -1) << ::testing::PrintToString(held);
+
+  // Level 1 won by its solution at frame 4; paused during the wait for the
+  // win screen, which opens only after the pause has closed.
+  const std::vector<std::string> lines = PlayScript(
+      1, "2 down 459.42 574.74\n4 up 459.42 574.74\n60 key Escape\n400 key Escape\n", 700, "won");
+  ASSERT_GE(FrameOf(lines, "level_won"), 4) << ::testing::PrintToString(lines);
+  const int resumed = FrameOf(lines, "resumed");
+  ASSERT_GT(resumed, 400);
+  EXPECT_EQ(FrameOf(lines, "screen_shown", "WinScreen"), resumed) << ::testing::PrintToString(lines);
+}
+
+TEST_F(GameFlow, NoPauseOpensOverAnEndScreen) {
+  // On the lose screen (from frame 266) Escape does nothing, and the gear is
+  // hidden with the game's canvas, so a tap finds no control.
+  const std::vector<std::string> lines = PlayScript(1, std::string(kMissAll) + "300 key Escape\n301 tap PauseButton\n", 320);
+  ASSERT_EQ(FrameOf(lines, "screen_shown", "LoseScreen"), 266) << ::testing::PrintToString(lines);
+  EXPECT_EQ(FrameOf(lines, "paused"), -1) << ::testing::PrintToString(lines);
+  EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(), [](const std::string& w) {
+    return w.find("control named 'PauseButton'") != std::string::npos;
+  })) << ::testing::PrintToString(warnings);
+}
+
 }  // namespace

@@ -1,7 +1,9 @@
 // Screens: hide callbacks, the animated close, and the two button components.
 
 #include "core/ui/screen.h"
+#include "engine/anim/animator.h"
 #include "engine/core/log.h"
+#include "engine/time/time.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/selectable.h"
 #include "tests/core/ui/screens_fixture.h"
@@ -84,6 +86,27 @@ TEST_F(ScreenTest, AnimatedCloseKeepsThePanelVisibleAndDeafUntilTheClosingStateH
   EXPECT_TRUE(animator.GetCurrentAnimatorStateInfo(0).IsName("Open"));
   EXPECT_GT(panel->GetTransform().LocalScale().x, 0.5f);
   EXPECT_LT(panel->GetTransform().LocalScale().x, 1.0f);
+}
+
+TEST_F(ScreenTest, AScreenAnimatedInRealTimeOpensAndClosesWhileTheGameIsStopped) {
+  // A pause screen: time scale 0, its animator in unscaled time. It plays
+  // its opening and closes after its closing state's length of real time;
+  // one on game time stays frozen at its first pose and never closes.
+  TestAnimatedScreen& pause = MakeAnimatedScreen("Pause", 0.5);
+  TestAnimatedScreen& frozen = MakeAnimatedScreen("Frozen", 0.5);
+  pause.GetGameObject().GetComponent<engine::Animator>()->unscaledTime = true;
+  engine::Time::SetTimeScale(0.0f);
+  pause.Activate();
+  frozen.Activate();
+  loop.RunFrames(10);
+  EXPECT_TRUE(pause.GetGameObject().GetComponent<engine::Animator>()->GetCurrentAnimatorStateInfo(0).normalizedTime > 0);
+  EXPECT_EQ(frozen.GetGameObject().GetComponent<engine::Animator>()->GetCurrentAnimatorStateInfo(0).normalizedTime, 0);
+  pause.Deactivate();
+  frozen.Deactivate();
+  loop.RunFrames(30);
+  EXPECT_FALSE(pause.IsShown());
+  EXPECT_TRUE(frozen.IsShown());
+  engine::Time::SetTimeScale(1.0f);
 }
 
 TEST_F(ScreenTest, AClosingAnimationShorterThanAFrameHidesAtTheEndOfThatFrame) {
