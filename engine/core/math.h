@@ -23,6 +23,14 @@ struct Color {
   static constexpr Color Clear() { return {0, 0, 0, 0}; }
 };
 
+// Every number content gives a float or double field lies within +-kNumberLimit
+// unless the field declares its own range (engine/data/registry.h): far beyond
+// any tuning value, far below what overflows when the game multiplies two.
+inline constexpr double kNumberLimit = 1e6;
+// Positions and sizes of the physical world, in metres, lie within
+// +-kWorldBound (a level spans about 20 m; far out the physics loses precision).
+inline constexpr double kWorldBound = 1e4;
+
 inline constexpr float kPi = 3.14159265358979323846f;
 inline constexpr float kDegToRad = kPi / 180.0f;
 inline constexpr float kRadToDeg = 180.0f / kPi;

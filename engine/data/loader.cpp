@@ -29,6 +29,17 @@ std::filesystem::path& ContentRootSetting() {
   return root;
 }
 
+// What a number without a declared range may be; what a position or scale may be.
+constexpr NumberRange kAnyNumber{-kNumberLimit, kNumberLimit, false};
+constexpr NumberRange kInWorld{-kWorldBound, kWorldBound, false};
+
+// How deep objects nest, counting the levels of nested template files too, and
+// how many template files may be loading inside each other at once. Far above
+// any authored tree (the game scene's deepest object is about 15 levels down),
+// and low enough that every walk of a loaded tree stays shallow on the stack.
+constexpr int kMaxTreeDepth = 128;
+constexpr std::size_t kMaxTemplateDepth = 16;
+
 std::string DisplayPointer(const std::string& pointer) { return pointer.empty() ? "/" : pointer; }
 
 std::string Key(const std::string& pointer, std::string_view key) {
@@ -160,6 +171,7 @@ void SetDefaultContentRoot(std::filesystem::path root) { ContentRootSetting() = 
 struct TemplateLibrary::Entry {
   std::unique_ptr<Scene> scene;  // a private scene that holds the dormant tree
   GameObject* root = nullptr;
+  int height = 0;  // levels of objects below the root, nested templates' included
 };
 
 // Reads one file into objects. Every error is a ContentError of this file.
@@ -179,6 +191,10 @@ class ContentReader {
       Fail("", "invalid JSON: " + what);
     }
   }
+
+  // The levels of objects below the root of what this reader built, nested
+  // templates' own levels included.
+  int Height() const { return height_; }
 
   GameObject& BuildTemplate(const Json& j, GameObject& holder) {
     if (!j.is_object()) Fail("", "expected a template object, found " + Describe(j));
@@ -219,6 +235,10 @@ class ContentReader {
   [[noreturn]] void Fail(const std::string& pointer, std::string detail) const {
     throw ContentError(file_, pointer, std::move(detail));
   }
+  [[noreturn]] void TooDeep(const std::string& pointer) const {
+    Fail(pointer, "objects are nested more than " + std::to_string(kMaxTreeDepth) +
+                      " levels deep (nested template files count with their own levels)");
+  }
 
   static const Json* Member(const Json& j, std::string_view key) {
     auto it = j.find(key);
@@ -247,15 +267,21 @@ class ContentReader {
 
   // Builds one node under `parent` (or as a root of `scene`). A scene root stays
   // inactive and reports its authored flag through `rootActive`.
+  // `depth` counts the levels above the node in this file.
   GameObject& BuildNode(const Json& j, const std::string& pointer, GameObject* parent, Scene& scene,
-                        bool* rootActive) {
+                        bool* rootActive, int depth = 0) {
+    if (depth > kMaxTreeDepth) TooDeep(pointer);
     CheckKeys(j, pointer, {"name", "active", "layer", "transform", "components", "children", "template", "overrides"});
     GameObject* node = nullptr;
     bool active = true;
+    height_ = std::max(height_, depth);
     const Json* nested = Member(j, "template");
     if (nested != nullptr) {
       std::string source;
       GameObject& original = LoadTemplate(*nested, Key(pointer, "template"), &source);
+      const int nestedHeight = lib_.entries_.at(source)->height;
+      if (depth + nestedHeight > kMaxTreeDepth) TooDeep(Key(pointer, "template"));
+      height_ = std::max(height_, depth + nestedHeight);
       node = &detail::CopyDormant(reg_, original, parent, scene);
       lib_.NoteSource(*node, source, original);
       active = original.ActiveSelf();
@@ -274,7 +300,9 @@ class ContentReader {
     if (const Json* children = Member(j, "children")) {
       const std::string cp = Key(pointer, "children");
       if (!children->is_array()) Fail(cp, "expected an array of objects, found " + Describe(*children));
-      for (std::size_t i = 0; i < children->size(); ++i) BuildNode((*children)[i], Index(cp, i), node, scene, nullptr);
+      for (std::size_t i = 0; i < children->size(); ++i) {
+        BuildNode((*children)[i], Index(cp, i), node, scene, nullptr, depth + 1);
+      }
     }
     if (const Json* overrides = Member(j, "overrides")) ReadOverrides(*overrides, Key(pointer, "overrides"), *node);
     if (rootActive != nullptr) {
@@ -316,26 +344,35 @@ class ContentReader {
     Fail(pointer, "expected a layer name or 0 to 31, found " + Describe(j));
   }
 
-  float ReadNumber(const Json& j, const std::string& pointer) const {
+  // A number within `range` (by default within +-kNumberLimit), judged on the
+  // double the text holds, before it narrows to a float: 1e308 never becomes
+  // an infinity.
+  double ReadDouble(const Json& j, const std::string& pointer, const NumberRange* range) const {
     if (!j.is_number()) Fail(pointer, "expected number, found " + Describe(j));
-    return j.get<float>();
+    const double v = j.get<double>();
+    const NumberRange& r = range != nullptr ? *range : kAnyNumber;
+    if (!std::isfinite(v) || !r.Contains(v)) Fail(pointer, "expected a number " + r.Text() + ", found " + Describe(j));
+    return v;
+  }
+  float ReadNumber(const Json& j, const std::string& pointer, const NumberRange* range = nullptr) const {
+    return static_cast<float>(ReadDouble(j, pointer, range));
   }
 
   // [x, y] or [x, y, z]; a missing z takes `z`.
-  Vec3 ReadPoint(const Json& j, const std::string& pointer, float z) const {
+  Vec3 ReadPoint(const Json& j, const std::string& pointer, float z, const NumberRange& range) const {
     if (!j.is_array() || (j.size() != 2 && j.size() != 3)) {
       Fail(pointer, "expected [x, y] or [x, y, z], found " + Describe(j));
     }
-    Vec3 v{ReadNumber(j[0], Index(pointer, 0)), ReadNumber(j[1], Index(pointer, 1)), z};
-    if (j.size() == 3) v.z = ReadNumber(j[2], Index(pointer, 2));
+    Vec3 v{ReadNumber(j[0], Index(pointer, 0), &range), ReadNumber(j[1], Index(pointer, 1), &range), z};
+    if (j.size() == 3) v.z = ReadNumber(j[2], Index(pointer, 2), &range);
     return v;
   }
 
   void ReadTransform(const Json& j, const std::string& pointer, Transform& t) const {
     CheckKeys(j, pointer, {"position", "rotation", "scale"});
-    if (const Json* p = Member(j, "position")) t.SetLocalPosition(ReadPoint(*p, Key(pointer, "position"), 0));
+    if (const Json* p = Member(j, "position")) t.SetLocalPosition(ReadPoint(*p, Key(pointer, "position"), 0, kInWorld));
     if (const Json* r = Member(j, "rotation")) t.SetLocalRotation(ReadNumber(*r, Key(pointer, "rotation")));
-    if (const Json* s = Member(j, "scale")) t.SetLocalScale(ReadPoint(*s, Key(pointer, "scale"), 1));
+    if (const Json* s = Member(j, "scale")) t.SetLocalScale(ReadPoint(*s, Key(pointer, "scale"), 1, kInWorld));
   }
 
   void ReadComponents(const Json& j, const std::string& pointer, GameObject& node) {
@@ -397,20 +434,27 @@ class ContentReader {
       if (field == nullptr) {
         Fail(Key(pointer, key), "unknown field '" + key + "' of " + (isComponent ? info.name : "record " + info.name));
       }
-      ReadValue(*field->type, *it, field->address(owner), Key(pointer, key));
+      ReadValue(*field->type, *it, field->address(owner), Key(pointer, key), field->range ? &*field->range : nullptr);
     }
   }
 
   template <class I>
-  I ReadInteger(const Json& j, const std::string& pointer, const std::string& expected) const {
+  I ReadInteger(const Json& j, const std::string& pointer, const std::string& expected,
+                const NumberRange* range = nullptr) const {
+    const auto inRange = [&](auto v) {
+      if (range != nullptr && !range->Contains(static_cast<double>(v))) {
+        Fail(pointer, "expected " + expected + " " + range->Text() + ", found " + Describe(j));
+      }
+      return static_cast<I>(v);
+    };
     if (j.is_number_unsigned()) {
       const auto v = j.get<std::uint64_t>();
-      if (v <= static_cast<std::uint64_t>(std::numeric_limits<I>::max())) return static_cast<I>(v);
+      if (v <= static_cast<std::uint64_t>(std::numeric_limits<I>::max())) return inRange(v);
     } else if (j.is_number_integer()) {
       const auto v = j.get<std::int64_t>();
       if (v >= static_cast<std::int64_t>(std::numeric_limits<I>::min()) &&
           v <= static_cast<std::int64_t>(std::numeric_limits<I>::max())) {
-        return static_cast<I>(v);
+        return inRange(v);
       }
     } else if (j.is_number_float()) {
       Fail(pointer, "expected " + expected + ", found " + Describe(j) + " (not a whole number)");
@@ -460,38 +504,43 @@ class ContentReader {
     Fail(pointer, "expected colour [r, g, b(, a)] from 0 to 1 or \"#rrggbb(aa)\", found " + Describe(j));
   }
 
-  void ReadValue(const ValueType& type, const Json& j, void* out, const std::string& pointer) {
+  // `range`: the field's declared numbers, or null for the defaults.
+  void ReadValue(const ValueType& type, const Json& j, void* out, const std::string& pointer,
+                 const NumberRange* range = nullptr) {
+    const auto number = [this, range](const Json& e, const std::string& p) { return ReadNumber(e, p, range); };
+    const auto integer = [this, range](const Json& e, const std::string& p) {
+      return ReadInteger<int>(e, p, "32-bit integer", range);
+    };
     switch (type.kind) {
       case ValueKind::Bool:
         *static_cast<bool*>(out) = ReadBool(j, pointer);
         return;
       case ValueKind::Int32:
-        *static_cast<std::int32_t*>(out) = ReadInteger<std::int32_t>(j, pointer, type.name);
+        *static_cast<std::int32_t*>(out) = ReadInteger<std::int32_t>(j, pointer, type.name, range);
         return;
       case ValueKind::UInt32:
-        *static_cast<std::uint32_t*>(out) = ReadInteger<std::uint32_t>(j, pointer, type.name);
+        *static_cast<std::uint32_t*>(out) = ReadInteger<std::uint32_t>(j, pointer, type.name, range);
         return;
       case ValueKind::Float:
-        *static_cast<float*>(out) = ReadNumber(j, pointer);
+        *static_cast<float*>(out) = ReadNumber(j, pointer, range);
         return;
       case ValueKind::Double:
-        if (!j.is_number()) Fail(pointer, "expected number, found " + Describe(j));
-        *static_cast<double*>(out) = j.get<double>();
+        *static_cast<double*>(out) = ReadDouble(j, pointer, range);
         return;
       case ValueKind::String:
         *static_cast<std::string*>(out) = ReadString(j, pointer);
         return;
       case ValueKind::Vec2:
-        *static_cast<Vec2*>(out) = ReadVector<Vec2, 2>(j, pointer, type, [this](const Json& e, const std::string& p) { return ReadNumber(e, p); });
+        *static_cast<Vec2*>(out) = ReadVector<Vec2, 2>(j, pointer, type, number);
         return;
       case ValueKind::Vec3:
-        *static_cast<Vec3*>(out) = ReadVector<Vec3, 3>(j, pointer, type, [this](const Json& e, const std::string& p) { return ReadNumber(e, p); });
+        *static_cast<Vec3*>(out) = ReadVector<Vec3, 3>(j, pointer, type, number);
         return;
       case ValueKind::Vec2i:
-        *static_cast<Vec2i*>(out) = ReadVector<Vec2i, 2>(j, pointer, type, [this](const Json& e, const std::string& p) { return ReadInteger<int>(e, p, "32-bit integer"); });
+        *static_cast<Vec2i*>(out) = ReadVector<Vec2i, 2>(j, pointer, type, integer);
         return;
       case ValueKind::Vec3i:
-        *static_cast<Vec3i*>(out) = ReadVector<Vec3i, 3>(j, pointer, type, [this](const Json& e, const std::string& p) { return ReadInteger<int>(e, p, "32-bit integer"); });
+        *static_cast<Vec3i*>(out) = ReadVector<Vec3i, 3>(j, pointer, type, integer);
         return;
       case ValueKind::Color:
         *static_cast<Color*>(out) = ReadColor(j, pointer);
@@ -509,7 +558,7 @@ class ContentReader {
           Fail(pointer, "expected " + type.name + ", found " + Describe(j));
         }
         if (type.kind == ValueKind::List) type.resize(out, j.size());
-        for (std::size_t i = 0; i < j.size(); ++i) ReadValue(*type.element, j[i], type.at(out, i), Index(pointer, i));
+        for (std::size_t i = 0; i < j.size(); ++i) ReadValue(*type.element, j[i], type.at(out, i), Index(pointer, i), range);
         return;
       }
       case ValueKind::Record:
@@ -648,6 +697,7 @@ class ContentReader {
   GameObject* templateRoot_ = nullptr;
   Scene* scene_ = nullptr;
   std::vector<Pending> pending_;
+  int height_ = 0;
 };
 
 TemplateLibrary::TemplateLibrary(const Registry& registry, Loop& loop, std::filesystem::path contentRoot)
@@ -767,6 +817,10 @@ GameObject& TemplateLibrary::LoadText(std::string_view path, std::string_view js
     throw ContentError(loading_.back(), "", "template files include each other: " + chain + key);
   }
   if (entries_.count(key) != 0) throw ContentError(key, "", "this template is already loaded");
+  if (loading_.size() >= kMaxTemplateDepth) {
+    throw ContentError(loading_.back(), "", "template files are nested more than " +
+                                                std::to_string(kMaxTemplateDepth) + " files deep (at " + key + ")");
+  }
   auto entry = std::make_unique<Entry>();
   entry->scene = std::make_unique<Scene>(*loop_, key);
   GameObject& holder = entry->scene->CreateObject(key);
@@ -775,6 +829,7 @@ GameObject& TemplateLibrary::LoadText(std::string_view path, std::string_view js
   try {
     ContentReader reader(*this, key);
     entry->root = &reader.BuildTemplate(reader.Parse(json), holder);
+    entry->height = reader.Height();
   } catch (...) {
     loading_.pop_back();
     throw;  // the entry and its half-built tree go with it

@@ -13,6 +13,11 @@
 // expected: "prefabs/bullet.json: /components/0/_speed: expected number, found
 // string \"fast\"". Nothing half-loaded stays: a failed template leaves the
 // library as it was, a failed scene is unloaded before it ever activates.
+// Numbers are finite and within their field's range (registry.h, NumberRange;
+// a transform's position and scale within +-kWorldBound); objects nest at most
+// 128 levels deep, counting the levels of nested template files, and at most
+// 16 template files load inside each other, so no authored tree can exhaust
+// the stack of the walks that follow.
 //
 // Template file: one object node.
 //   {

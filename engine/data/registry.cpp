@@ -5,8 +5,11 @@
 
 #include <cxxabi.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <stdexcept>
+
+#include <fmt/format.h>
 
 namespace engine {
 
@@ -38,6 +41,30 @@ const FieldInfo* TypeInfo::FindField(std::string_view fieldName) const {
     if (f.name == fieldName) return &f;
   }
   return nullptr;
+}
+
+std::string NumberRange::Text() const {
+  if (aboveMin) return fmt::format("above {} and at most {}", min, max);
+  return fmt::format("from {} to {}", min, max);
+}
+
+bool HoldsNumbers(const ValueType& type) {
+  switch (type.kind) {
+    case ValueKind::Int32:
+    case ValueKind::UInt32:
+    case ValueKind::Float:
+    case ValueKind::Double:
+    case ValueKind::Vec2:
+    case ValueKind::Vec3:
+    case ValueKind::Vec2i:
+    case ValueKind::Vec3i:
+      return true;
+    case ValueKind::List:
+    case ValueKind::Array:
+      return type.element != nullptr && HoldsNumbers(*type.element);
+    default:
+      return false;
+  }
 }
 
 Registry::Registry() = default;
@@ -111,6 +138,20 @@ void Registry::CheckFieldName(const TypeInfo& info, const std::string& name) {
   }
   if (info.FindField(name) != nullptr) {
     throw std::logic_error("Field '" + name + "' of '" + DemangledName(info.type) + "' is registered twice");
+  }
+}
+
+void Registry::CheckRange(const TypeInfo& info, const NumberRange& range) {
+  const std::string owner = DemangledName(info.type);
+  if (info.fields.empty()) throw std::logic_error("A range of '" + owner + "' follows no field");
+  const FieldInfo& field = info.fields.back();
+  if (field.range) throw std::logic_error("Field '" + field.name + "' of '" + owner + "' has two ranges");
+  if (!HoldsNumbers(*field.type)) {
+    throw std::logic_error("Field '" + field.name + "' of '" + owner + "' holds no numbers to bound");
+  }
+  if (!std::isfinite(range.min) || !std::isfinite(range.max) || range.max < range.min ||
+      (range.aboveMin && range.max == range.min)) {
+    throw std::logic_error("Field '" + field.name + "' of '" + owner + "' has an empty range");
   }
 }
 

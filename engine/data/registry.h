@@ -38,6 +38,17 @@
 // A derived component lists its base's fields with t.Inherit<Base>() (the base
 // needs a Describe of its own; it need not be registered itself).
 //
+// Number ranges. A number field may name the values it accepts right after it:
+//
+//     t.Field("_force", &DynamiteInspector::_force).Range(5, 50)
+//      .Field("size", &BoxCollider2D::size_).Positive(engine::kWorldBound)
+//
+// The range is part of the field's description (FieldInfo::range), so the
+// loader, --check-content and an inspector read one rule. It applies to every
+// number of the field: both axes of a vector, every element of a list. A
+// field without one still refuses what no design can mean: a float or double
+// must be finite and within +-kNumberLimit, an integer within its type.
+//
 // Field value types: bool, std::int32_t, std::uint32_t, float, double,
 // std::string, registered enumerations (a member name or a number in JSON),
 // engine::Vec2/Vec3/Vec2i/Vec3i, engine::Color, engine::Ref<GameObject>,
@@ -128,13 +139,34 @@ struct ValueType {
   TypeInfo* record = nullptr;
 };
 
+// The numbers a field accepts: from `min` to `max`, both included, except that
+// `aboveMin` refuses `min` itself (a size, a mass: above 0).
+struct NumberRange {
+  double min = -kNumberLimit;
+  double max = kNumberLimit;
+  bool aboveMin = false;
+
+  bool Contains(double value) const {  // false for NaN
+    return (aboveMin ? value > min : value >= min) && value <= max;
+  }
+  // "from 5 to 50", "above 0 and at most 10000".
+  std::string Text() const;
+};
+
+// Whether a value type holds numbers a NumberRange can bound (numbers,
+// vectors, and lists or arrays of them).
+bool HoldsNumbers(const ValueType& type);
+
 // One serialised field of a component or a record.
 struct FieldInfo {
   std::string name;  // exactly as content files spell it: "_bulletsLeft"
   const ValueType* type = nullptr;
+
   // The field's address inside an owner (a Component* for components, the
   // record itself for records), passed as void*.
   std::function<void*(void* owner)> address;
+  // The numbers this field accepts, when it declares them (see Range above).
+  std::optional<NumberRange> range;
 };
 
 // The collaborators a component's Construct asks for, resolved by the container.
@@ -182,6 +214,12 @@ class TypeBuilder {
   template <class M, class C>
   TypeBuilder& Field(std::string name, M C::*member);
 
+  // The numbers the field declared just before accepts, `min` to `max` both
+  // included; Positive(max) accepts above 0 up to `max`. A field that holds
+  // no numbers, an empty range or a second range throws std::logic_error.
+  TypeBuilder& Range(double min, double max) { return SetRange({min, max, false}); }
+  TypeBuilder& Positive(double max) { return SetRange({0, max, true}); }
+
   // Adds Base's fields (from Base::Describe) and, unless T has its own, its Construct.
   template <class Base>
   TypeBuilder& Inherit();
@@ -201,6 +239,8 @@ class TypeBuilder {
   }
   template <class S>
   using Resolved = std::remove_cv_t<std::remove_pointer_t<std::remove_reference_t<S>>>;
+
+  TypeBuilder& SetRange(NumberRange range);
 
   Registry* registry_;
   TypeInfo* info_;
@@ -275,6 +315,7 @@ class Registry {
   void FinishEnum(EnumInfo& info, std::string name, std::vector<std::pair<std::string, std::int64_t>> members);
   void AddInstaller(std::string name, std::function<std::unique_ptr<Installer>()> factory);
   static void CheckFieldName(const TypeInfo& info, const std::string& name);
+  static void CheckRange(const TypeInfo& info, const NumberRange& range);
   ValueType& NewValueType(std::type_index type, bool& fresh);
 
   std::unordered_map<std::type_index, std::unique_ptr<TypeInfo>> types_;
@@ -299,6 +340,13 @@ TypeBuilder<T>& TypeBuilder<T>::Field(std::string name, M C::*member) {
                              T* self = static_cast<T*>(static_cast<Root*>(owner));
                              return &(self->*own);
                            }});
+  return *this;
+}
+
+template <class T>
+TypeBuilder<T>& TypeBuilder<T>::SetRange(NumberRange range) {
+  Registry::CheckRange(*info_, range);
+  info_->fields.back().range = range;
   return *this;
 }
 

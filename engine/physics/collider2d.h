@@ -43,7 +43,12 @@ class Collider2D : public Component {
 
   template <class B>
   static void Describe(B& t) {
-    t.Field("offset", &Collider2D::offset_).Field("friction", &Collider2D::friction_).Field("bounciness", &Collider2D::bounciness_);
+    t.Field("offset", &Collider2D::offset_)
+        .Range(-kWorldBound, kWorldBound)
+        .Field("friction", &Collider2D::friction_)
+        .Range(0, kNumberLimit)
+        .Field("bounciness", &Collider2D::bounciness_)
+        .Range(0, kNumberLimit);
   }
 
   Vec2 Offset() const { return offset_; }
@@ -84,6 +89,7 @@ class Collider2D : public Component {
   std::vector<b2Fixture*> fixtures_;
   int layer_ = 0;                     // cached object layer, read by the contact filter
   bool pending_ = false;              // waits for (re)attachment
+  bool refusedLogged_ = false;        // a pose that is no finite number was logged once
   // Static colliders: the object's world matrix when the static body was placed.
   float staticSynced_[6] = {1, 0, 0, 1, 0, 0};
   float staticLocal_[5] = {0, 0, 0, 1, 1};  // local x, y, rotation, scale x, y: the cheap test for roots
@@ -92,7 +98,7 @@ class Collider2D : public Component {
 class BoxCollider2D final : public Collider2D {
  public:
   template <class B>
-  static void Describe(B& t) { t.template Inherit<Collider2D>().Field("size", &BoxCollider2D::size_); }
+  static void Describe(B& t) { t.template Inherit<Collider2D>().Field("size", &BoxCollider2D::size_).Positive(kWorldBound); }
   Vec2 Size() const { return size_; }  // metres in local space, full width and height
   void SetSize(Vec2 size);
   void BuildShapes(std::vector<LocalShape2D>& out) const override;
@@ -104,7 +110,7 @@ class BoxCollider2D final : public Collider2D {
 class CircleCollider2D final : public Collider2D {
  public:
   template <class B>
-  static void Describe(B& t) { t.template Inherit<Collider2D>().Field("radius", &CircleCollider2D::radius_); }
+  static void Describe(B& t) { t.template Inherit<Collider2D>().Field("radius", &CircleCollider2D::radius_).Positive(kWorldBound); }
   float Radius() const { return radius_; }  // metres in local space
   void SetRadius(float radius);
   void BuildShapes(std::vector<LocalShape2D>& out) const override;
@@ -121,7 +127,10 @@ class CapsuleCollider2D final : public Collider2D {
  public:
   template <class B>
   static void Describe(B& t) {
-    t.template Inherit<Collider2D>().Field("size", &CapsuleCollider2D::size_).Field("direction", &CapsuleCollider2D::direction_);
+    t.template Inherit<Collider2D>()
+        .Field("size", &CapsuleCollider2D::size_)
+        .Positive(kWorldBound)
+        .Field("direction", &CapsuleCollider2D::direction_);
   }
   Vec2 Size() const { return size_; }
   void SetSize(Vec2 size);
@@ -141,7 +150,7 @@ class CapsuleCollider2D final : public Collider2D {
 class PolygonCollider2D final : public Collider2D {
  public:
   template <class B>
-  static void Describe(B& t) { t.template Inherit<Collider2D>().Field("points", &PolygonCollider2D::points_); }
+  static void Describe(B& t) { t.template Inherit<Collider2D>().Field("points", &PolygonCollider2D::points_).Range(-kWorldBound, kWorldBound); }
   const std::vector<Vec2>& Points() const { return points_; }
   void SetPoints(std::vector<Vec2> points);
   void BuildShapes(std::vector<LocalShape2D>& out) const override;

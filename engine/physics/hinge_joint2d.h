@@ -90,6 +90,7 @@ class HingeJoint2D final : public Component {
   bool pending_ = false;
   bool mirrored_ = false;  // limits were flipped when the joint was made
   bool reportedNoBody_ = false;
+  bool refusedLogged_ = false;  // anchors or limits that are no finite number were logged once
 };
 
 }  // namespace engine

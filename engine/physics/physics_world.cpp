@@ -14,6 +14,24 @@ namespace engine {
 namespace physics_detail {
 namespace {
 
+// No number that is not finite ever reaches Box2D: it asserts on one, and an
+// infinity in one body spreads to every body it touches. Content is checked
+// when it loads; this is the last guard, for poses that code computes.
+template <class... F>
+bool AllFinite(F... values) {
+  return (std::isfinite(values) && ...);
+}
+bool Finite(const Frame& f) { return AllFinite(f.x, f.y, f.angle, f.s[0], f.s[1], f.s[2], f.s[3]); }
+bool Finite(const Affine2D& m) { return AllFinite(m.a, m.b, m.c, m.d, m.tx, m.ty); }
+
+// Logs once per component that the physics world left it out.
+void LogRefused(bool& logged, const Component& who, const char* kind, const char* what) {
+  if (logged) return;
+  logged = true;
+  log::Error("The physics world leaves out the {} on '{}': its {} is not a finite number", kind,
+             who.GetGameObject().Path(), what);
+}
+
 std::vector<WorldImpl*>& LiveWorlds() {
   static std::vector<WorldImpl*> worlds;
   return worlds;
@@ -203,6 +221,15 @@ void WorldImpl::AddBody(Rigidbody2D& rb) {
   Transform& t = rb.GetTransform();
   const Affine2D m = t.WorldMatrix();
   const Frame f = Decompose(m);
+  if (!Finite(m) || !Finite(f)) {
+    LogRefused(rb.refusedLogged_, rb, "Rigidbody2D", "pose");
+    return;
+  }
+  if (!AllFinite(rb.linearVelocity_.x, rb.linearVelocity_.y, rb.angularVelocity_, rb.linearDamping_,
+                 rb.angularDamping_, rb.gravityScale_, rb.mass_)) {
+    LogRefused(rb.refusedLogged_, rb, "Rigidbody2D", "velocity, damping, gravity scale or mass");
+    return;
+  }
 
   b2BodyDef def;
   def.type = ToB2(rb.bodyType_);
@@ -404,6 +431,10 @@ void WorldImpl::Attach(Collider2D& c) {
     }
   }
   const Affine2D m = c.GetTransform().WorldMatrix();
+  if (!Finite(m) || !AllFinite(c.friction_, c.bounciness_)) {
+    LogRefused(c.refusedLogged_, c, "collider", "pose, friction or bounciness");
+    return;
+  }
   if (owner != nullptr) {
     const Frame f = Decompose(owner->GetTransform().WorldMatrix());
     BuildFixtures(c, *owner->body_, FrameMatrix(f.x, f.y, f.angle).Inverse() * m);
@@ -439,6 +470,10 @@ void WorldImpl::BuildFixtures(Collider2D& c, b2Body& body, const Affine2D& toBod
       const Vec3 p = toBody.Apply({s.center.x, s.center.y, 0});
       circle.m_p.Set(p.x, p.y);
       circle.m_radius = s.radius * scale;
+      if (!AllFinite(p.x, p.y, circle.m_radius)) {
+        LogRefused(c.refusedLogged_, c, "collider", "shape");
+        continue;
+      }
       if (!(circle.m_radius > 0.5f * b2_linearSlop)) continue;
       def.shape = &circle;
       c.fixtures_.push_back(body.CreateFixture(&def));
@@ -448,6 +483,10 @@ void WorldImpl::BuildFixtures(Collider2D& c, b2Body& body, const Affine2D& toBod
       for (int i = 0; i < n; ++i) {
         const Vec3 p = toBody.Apply({s.points[static_cast<std::size_t>(i)].x, s.points[static_cast<std::size_t>(i)].y, 0});
         mapped[i].Set(p.x, p.y);
+      }
+      if (!std::all_of(mapped, mapped + n, [](const b2Vec2& v) { return AllFinite(v.x, v.y); })) {
+        LogRefused(c.refusedLogged_, c, "collider", "shape");
+        continue;
       }
       b2Vec2 usable[b2_maxPolygonVertices];
       int count = 0;
@@ -585,6 +624,10 @@ bool WorldImpl::TryCreateJoint(HingeJoint2D& j) {
   def.lowerAngle = lower;
   def.upperAngle = upper;
   def.userData.pointer = reinterpret_cast<std::uintptr_t>(&j);
+  if (!AllFinite(la.x, la.y, lb.x, lb.y, def.referenceAngle, lower, upper)) {
+    LogRefused(j.refusedLogged_, j, "HingeJoint2D", "anchor or angle limit");
+    return false;
+  }
   j.joint_ = world_.CreateJoint(&def);
   j.pending_ = false;
   return true;
@@ -647,6 +690,10 @@ void WorldImpl::SyncIn(bool driveKinematic) {
     rb->syncedLocalRotation_ = t.LocalRotation();
     rb->syncedLocalScale_ = t.LocalScale();
     const Frame f = Decompose(m);
+    if (!Finite(m) || !Finite(f)) {
+      LogRefused(rb->refusedLogged_, *rb, "Rigidbody2D", "pose");  // the body stays where it last was
+      continue;
+    }
     bool shapeChanged = false;
     for (int i = 0; i < 4; ++i) shapeChanged = shapeChanged || std::fabs(f.s[i] - rb->shape_[i]) > 1e-5f;
     if (shapeChanged) {
@@ -681,6 +728,10 @@ void WorldImpl::SyncIn(bool driveKinematic) {
     const Transform& t = c->GetTransform();
     if (t.Parent() == nullptr && SameLocal(t, c->staticLocal_)) continue;
     const Affine2D m = t.WorldMatrix();
+    if (!Finite(m)) {
+      LogRefused(c->refusedLogged_, *c, "collider", "pose");
+      continue;
+    }
     const float* s = c->staticSynced_;
     if (m.tx == s[4] && m.ty == s[5] && m.a == s[0] && m.b == s[1] && m.c == s[2] && m.d == s[3]) continue;
     if (m.a == s[0] && m.b == s[1] && m.c == s[2] && m.d == s[3]) {

@@ -23,6 +23,18 @@ void Rigidbody2D::OnParentChanged() {
   if (world_ != nullptr) world_->BodyReparented(*this);
 }
 
+// A number that is not finite never reaches the physics engine: the call is
+// refused with an error, and the body keeps what it had.
+bool Rigidbody2D::RefuseNonFinite(const char* what, std::initializer_list<float> values) const {
+  for (float v : values) {
+    if (!std::isfinite(v)) {
+      log::Error("{} {} refused for '{}': not a finite number", what, v, GetGameObject().Path());
+      return false;
+    }
+  }
+  return true;
+}
+
 void Rigidbody2D::SetBodyType(RigidbodyType2D type) {
   if (type == bodyType_) return;
   bodyType_ = type;
@@ -39,16 +51,19 @@ void Rigidbody2D::SetMass(float kilograms) {
 }
 
 void Rigidbody2D::SetGravityScale(float scale) {
+  if (!RefuseNonFinite("gravity scale", {scale})) return;
   gravityScale_ = scale;
   if (world_ != nullptr) world_->BodySettingsChanged(*this);
 }
 
 void Rigidbody2D::SetLinearDamping(float perSecond) {
+  if (!RefuseNonFinite("drag", {perSecond})) return;
   linearDamping_ = std::max(0.0f, perSecond);
   if (world_ != nullptr) world_->BodySettingsChanged(*this);
 }
 
 void Rigidbody2D::SetAngularDamping(float perSecond) {
+  if (!RefuseNonFinite("angular drag", {perSecond})) return;
   angularDamping_ = std::max(0.0f, perSecond);
   if (world_ != nullptr) world_->BodySettingsChanged(*this);
 }
@@ -73,6 +88,7 @@ Vec2 Rigidbody2D::LinearVelocity() const {
 }
 
 void Rigidbody2D::SetLinearVelocity(Vec2 v) {
+  if (!RefuseNonFinite("velocity", {v.x, v.y})) return;
   linearVelocity_ = v;
   if (body_ != nullptr) body_->SetLinearVelocity(physics_detail::ToB2(v));
 }
@@ -82,6 +98,7 @@ float Rigidbody2D::AngularVelocity() const {
 }
 
 void Rigidbody2D::SetAngularVelocity(float degreesPerSecond) {
+  if (!RefuseNonFinite("angular velocity", {degreesPerSecond})) return;
   angularVelocity_ = degreesPerSecond;
   if (body_ != nullptr) body_->SetAngularVelocity(degreesPerSecond * kDegToRad);
 }
@@ -99,7 +116,7 @@ void Rigidbody2D::WakeUp() {
 }
 
 void Rigidbody2D::AddForce(Vec2 force, ForceMode2D mode) {
-  if (body_ == nullptr) return;
+  if (body_ == nullptr || !RefuseNonFinite("force", {force.x, force.y})) return;
   if (mode == ForceMode2D::Impulse) {
     body_->ApplyLinearImpulseToCenter(physics_detail::ToB2(force), true);
   } else {
@@ -117,7 +134,7 @@ void Rigidbody2D::AddForceAtPosition(Vec2 force, Vec2 position, ForceMode2D mode
 }
 
 void Rigidbody2D::AddTorque(float torque, ForceMode2D mode) {
-  if (body_ == nullptr) return;
+  if (body_ == nullptr || !RefuseNonFinite("torque", {torque})) return;
   if (mode == ForceMode2D::Impulse) {
     body_->ApplyAngularImpulse(torque, true);
   } else {

@@ -27,6 +27,7 @@
 #include "engine/scene/ref.h"
 #include "engine/scene/transform.h"
 
+#include <initializer_list>
 #include <vector>
 
 class b2Body;
@@ -45,6 +46,7 @@ class Rigidbody2D : public Component {
   static void Describe(B& t) {
     t.Field("bodyType", &Rigidbody2D::bodyType_)
         .Field("mass", &Rigidbody2D::mass_)
+        .Positive(kNumberLimit)
         .Field("gravityScale", &Rigidbody2D::gravityScale_)
         .Field("drag", &Rigidbody2D::linearDamping_)
         .Field("angularDrag", &Rigidbody2D::angularDamping_)
@@ -114,6 +116,7 @@ class Rigidbody2D : public Component {
 
  private:
   friend class physics_detail::WorldImpl;
+  bool RefuseNonFinite(const char* what, std::initializer_list<float> values) const;
 
   // Settings (what templates set).
   RigidbodyType2D bodyType_ = RigidbodyType2D::Dynamic;
@@ -140,6 +143,7 @@ class Rigidbody2D : public Component {
   float syncedAngle_ = 0;          // radians, the body's angle at the last sync
   float syncedX_ = 0, syncedY_ = 0;
   bool driven_ = false;            // kinematic, driven toward its transform in this step
+  bool refusedLogged_ = false;     // a pose that is no finite number was logged once
   float driveX_ = 0, driveY_ = 0, driveAngle_ = 0;
   float savedVx_ = 0, savedVy_ = 0, savedW_ = 0;
   int depth_ = 0;

@@ -35,7 +35,7 @@ struct ParticleBurst {
 
   template <class B>
   static void Describe(B& t) {
-    t.Field("time", &ParticleBurst::time).Field("count", &ParticleBurst::count);
+    t.Field("time", &ParticleBurst::time).Field("count", &ParticleBurst::count).Range(0, 10000);
   }
 };
 
@@ -77,6 +77,7 @@ struct ParticleSettings {
         .Field("rateOverTime", &ParticleSettings::rateOverTime)
         .Field("bursts", &ParticleSettings::bursts)
         .Field("maxParticles", &ParticleSettings::maxParticles)
+        .Range(0, 10000)
         .Field("shape", &ParticleSettings::shape)
         .Field("shapeRadius", &ParticleSettings::shapeRadius)
         .Field("shapeScale", &ParticleSettings::shapeScale)

@@ -29,6 +29,7 @@ engine::GameObject& StruckObject(const engine::Collider2D& other) {
 
 void Bullet::Describe(engine::TypeBuilder<Bullet>& t) {
   t.Field("_bulletSpeed", &Bullet::_bulletSpeed)
+      .Range(10, 50)
       .Field("_maxHitCount", &Bullet::_maxHitCount)
       .Field("_bulletLifeTime", &Bullet::_bulletLifeTime);
 }

@@ -41,6 +41,7 @@ class ObjectsPool : public engine::Component, public IInitializable {
   template <class Self>
   static void Describe(engine::TypeBuilder<Self>& t) {
     t.Field("_capacity", &ObjectsPool::_capacity)
+        .Range(0, 1000)  // every object is made when the pool starts
         .Field("_objectTemplates", &ObjectsPool::_objectTemplates)
         .Construct(&ObjectsPool::Construct);
   }

@@ -73,6 +73,7 @@ bool GroundedService::IsGrounded() {
 
 void RagdollEnemy::Describe(engine::TypeBuilder<RagdollEnemy>& t) {
   t.Field("_bulletDurabilityDecrease", &RagdollEnemy::_bulletDurabilityDecrease)
+      .Range(0, 20)
       .Field("_ragdoll", &RagdollEnemy::_ragdoll)
       .Field("_grounded", &RagdollEnemy::_grounded);
 }

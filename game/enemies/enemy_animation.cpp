@@ -35,7 +35,9 @@ void AnimationNamesInspector::RefreshAnimatorClipsName() {
 void EnemyAnimator::Describe(engine::TypeBuilder<EnemyAnimator>& t) {
   t.Field("_rootMotion", &EnemyAnimator::_rootMotion)
       .Field("_minAnimationInterval", &EnemyAnimator::_minAnimationInterval)
-      .Field("_maxAnimationInterval", &EnemyAnimator::_maxAnimationInterval);
+      .Range(3, 5)
+      .Field("_maxAnimationInterval", &EnemyAnimator::_maxAnimationInterval)
+      .Range(5, 10);
 }
 
 void EnemyAnimator::Initialize() {

@@ -11,9 +11,13 @@
 namespace Tarvix {
 
 void LevelService::Describe(engine::TypeBuilder<LevelService>& t) {
+  // The grace after the last shot is seconds, never minutes; a budget above
+  // 100 bullets is no puzzle (and every bullet is a pooled object and an icon).
   t.Field("_firstDelay", &LevelService::_firstDelay)
+      .Range(0, 60)
       .Field("_backgroundType", &LevelService::_backgroundType)
-      .Field("_bulletsForLevel", &LevelService::_bulletsForLevel);
+      .Field("_bulletsForLevel", &LevelService::_bulletsForLevel)
+      .Range(0, 100);
 }
 
 void LevelService::Construct(LevelSwitcher* levelSwitcher, IBulletsPool* bulletsPool) {

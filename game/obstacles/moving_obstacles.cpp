@@ -20,6 +20,7 @@ namespace Tarvix {
 
 void RollingShape::Describe(engine::TypeBuilder<RollingShape>& t) {
   t.Field("_bulletDurabilityDecrease", &RollingShape::_bulletDurabilityDecrease)
+      .Range(0, 20)
       .Field("_isHittable", &RollingShape::_isHittable)
       .Field("_minAngularVelocityForRoll", &RollingShape::_minAngularVelocityForRoll)
       .Field("_minFallVelocityForSpinSound", &RollingShape::_minFallVelocityForSpinSound)
@@ -123,13 +124,15 @@ void MovingPart::SetPosition(engine::Vec3 position) { GetTransform().SetPosition
 void MovingPart::Translate(engine::Vec3 deltaPos) { GetTransform().SetPosition(GetTransform().Position() + deltaPos); }
 
 void MovingPoint::Describe(engine::TypeBuilder<MovingPoint>& t) {
-  t.Field("_gizmosColor", &MovingPoint::_gizmosColor).Field("_gizmosRadius", &MovingPoint::_gizmosRadius);
+  t.Field("_gizmosColor", &MovingPoint::_gizmosColor).Field("_gizmosRadius", &MovingPoint::_gizmosRadius).Range(0, 1);
 }
 
 void MovingPlatform::Describe(engine::TypeBuilder<MovingPlatform>& t) {
   t.Field("_type", &MovingPlatform::_type)
       .Field("_speed", &MovingPlatform::_speed)
-      .Field("_delayOnPoint", &MovingPlatform::_delayOnPoint);
+      .Range(0, 3)
+      .Field("_delayOnPoint", &MovingPlatform::_delayOnPoint)
+      .Range(0, 5);
 }
 
 void MovingPlatform::Initialize() {

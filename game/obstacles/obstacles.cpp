@@ -119,7 +119,7 @@ void ObstacleService::AnnounceExplosion(const ObstacleBase& obstacle, std::strin
 // --- DisablingLogic ------------------------------------------------------------
 
 void DisablingLogic::Describe(engine::TypeBuilder<DisablingLogic>& t) {
-  t.Field("_bulletDurabilityDecrease", &DisablingLogic::_bulletDurabilityDecrease);
+  t.Field("_bulletDurabilityDecrease", &DisablingLogic::_bulletDurabilityDecrease).Range(0, 20);
 }
 
 void DisablingLogic::DelayHit(float delay, engine::Vec2 velocity) {
@@ -231,8 +231,11 @@ void WoodLogic::CheckEnemies() {
 void DynamiteInspector::Describe(engine::TypeBuilder<DynamiteInspector>& t) {
   t.Field("_radiusColor", &DynamiteInspector::_radiusColor)
       .Field("_force", &DynamiteInspector::_force)
+      .Range(5, 50)
       .Field("_radius", &DynamiteInspector::_radius)
-      .Field("_explosiveDelayDivider", &DynamiteInspector::_explosiveDelayDivider);
+      .Range(1, 20)
+      .Field("_explosiveDelayDivider", &DynamiteInspector::_explosiveDelayDivider)
+      .Range(10, 50);
 }
 
 void DynamiteLogic::Describe(engine::TypeBuilder<DynamiteLogic>& t) {

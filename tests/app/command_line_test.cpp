@@ -225,6 +225,58 @@ TEST(CommandLine, CheckContentReadsTheProjectSettingsFirstAndChecksTheGameScene)
   }
 }
 
+// Level files no designer would write but an attacker might: each is refused
+// with its file and JSON pointer, by the check and by the game when it loads
+// the level, and neither crashes, overflows its stack or fills memory.
+TEST(CommandLine, HostileLevelsAreRefusedByTheCheckAndByPlay) {
+  namespace fs = std::filesystem;
+  std::ifstream shippedFile(fs::path(TARVIX_CONTENT_DIR) / "levels/level01.json");
+  const std::string shipped((std::istreambuf_iterator<char>(shippedFile)), std::istreambuf_iterator<char>());
+  auto replaced = [&](const std::string& from, const std::string& to) {
+    std::string text = shipped;
+    const std::size_t at = text.find(from);
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+  };
+  std::string deep;
+  for (int i = 0; i < 50000; ++i) deep += R"({"children": [)";
+  deep += "{}";
+  for (int i = 0; i < 50000; ++i) deep += "]}";
+  struct Row {
+    const char* what;
+    std::string level;
+    const char* said;
+  };
+  const Row rows[] = {
+      {"a position past the world's edge", replaced("[0, -5.5]", "[1e308, -1e308]"),
+       "levels/level01.json: /children/0/children/0/transform/position/0: expected a number from -10000 to 10000, "
+       "found number 1e+308"},
+      {"children nested 50,000 deep", replaced(R"("children": [)", R"("children": [)" + deep + ","),
+       "levels/level01.json: /children/0/children/0/children/0/"},
+      {"a bullet budget of 2147483647", replaced(R"("_bulletsForLevel": 3)", R"("_bulletsForLevel": 2147483647)"),
+       "levels/level01.json: /components/0/_bulletsForLevel: expected 32-bit integer from 0 to 100, found number "
+       "2147483647"},
+      {"a collider of no size", replaced(R"("size": [24, 2]})", R"("size": [24, 0]})"),
+       "levels/level01.json: /children/0/children/0/components/0/size/1: expected a number above 0 and at most 10000"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ASSERT_NE(row.level, shipped);
+    tarvix_test::TempDataFolder scratch;
+    const fs::path content = fs::path(scratch.Path()) / "content";
+    fs::copy(TARVIX_CONTENT_DIR, content, fs::copy_options::recursive);
+    std::ofstream(content / "levels/level01.json", std::ios::trunc) << row.level;
+    const Outcome check = RunGame({"--check-content", "--content-dir", content.string()}, scratch.Path());
+    EXPECT_EQ(check.exitCode, 1) << check.err;
+    EXPECT_NE(check.err.find(row.said), std::string::npos) << check.err.substr(0, 2000);
+    const Outcome play = RunGame({"--headless", "--start-scene", "Tarvix", "--frames", "5", "--content-dir",
+                                  content.string(), "--data-dir", scratch.Path()},
+                                 scratch.Path());
+    EXPECT_EQ(play.exitCode, 1) << play.err.substr(0, 2000);
+    EXPECT_NE(play.err.find(row.said), std::string::npos) << play.err.substr(0, 2000);
+  }
+}
+
 TEST(CommandLine, CheckContentPassesTheShippedContent) {
   tarvix_test::TempDataFolder scratch;
   const Outcome run = RunGame({"--check-content", "--content-dir", TARVIX_CONTENT_DIR}, scratch.Path());

@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
 
 namespace {
 
@@ -176,6 +179,12 @@ const Broken kBroken[] = {
     {"prefabs/unknown_key.json",
      "prefabs/unknown_key.json: /nmae: unknown key 'nmae' (expected one of name, active, layer, transform, components, "
      "children, template, overrides)"},
+    {"prefabs/far_position.json",
+     "prefabs/far_position.json: /transform/position/0: expected a number from -10000 to 10000, found number 1e+308"},
+    {"prefabs/huge_number.json",
+     "prefabs/huge_number.json: /components/0/_ratio: expected a number from -1000000 to 1000000, found number 1e+308"},
+    {"prefabs/float_overflow.json",
+     "prefabs/float_overflow.json: /components/0/_point/1: expected a number from -1000000 to 1000000, found number 1e+39"},
     {"prefabs/number_overflow.json",
      "prefabs/number_overflow.json: /: invalid JSON: number overflow parsing '1e999'"},
     {"prefabs/syntax.json",
@@ -233,6 +242,49 @@ TEST_F(BrokenTest, CheckContentReportsEveryErrorOnceAndCleanFoldersPass) {
 
   EXPECT_TRUE(engine::CheckContent(registry, std::filesystem::path(TARVIX_DATA_FIXTURES) / "content").empty());
   EXPECT_TRUE(engine::CheckContent(registry, std::filesystem::path(TARVIX_DATA_FIXTURES) / "no_such_folder").empty());
+}
+
+// A tree nested far deeper than any authored one is refused with its depth
+// before it can exhaust the stack (50,000 levels did, in play and in the
+// check); so is a chain of template files each nesting the next.
+TEST_F(LoaderTest, NestingIsBoundedInAFileAndAcrossFiles) {
+  auto nest = [](int depth) {
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += R"({"children": [)";
+    text += "{}";
+    for (int i = 0; i < depth; ++i) text += "]}";
+    return text;
+  };
+  EXPECT_NO_THROW(library.LoadText("prefabs/deep_ok.json", nest(128)));
+  for (int depth : {129, 50000}) {
+    SCOPED_TRACE(depth);
+    try {
+      library.LoadText("prefabs/deep_" + std::to_string(depth) + ".json", nest(depth));
+      ADD_FAILURE() << "loaded";
+    } catch (const engine::ContentError& e) {
+      EXPECT_NE(e.Detail().find("objects are nested more than 128 levels deep"), std::string::npos) << e.Detail();
+      EXPECT_EQ(e.JsonPath().size(), std::string("/children/0").size() * 129);
+    }
+  }
+
+  // Files of 40 levels each nesting the next: loaded last to first, each on
+  // its own, every file is shallow, but the fourth from the end would hold
+  // 160 levels. Loaded first to last, 20 files load inside each other.
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("tarvix_nesting_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder / "prefabs");
+  auto link = [](int i) { return "prefabs/link" + std::to_string(i) + ".json"; };
+  for (int i = 0; i < 20; ++i) {
+    std::string text = nest(40);
+    if (i < 19) text.replace(text.find("{}"), 2, R"({"template": ")" + link(i + 1) + R"("})");
+    std::ofstream(folder / link(i)) << text;
+  }
+  engine::TemplateLibrary shallowFirst(registry, loop, folder);
+  for (int i = 19; i >= 17; --i) EXPECT_NO_THROW(shallowFirst.Load(link(i))) << link(i);
+  EXPECT_THROW(shallowFirst.Load(link(16)), engine::ContentError) << "160 levels";
+  engine::TemplateLibrary deepFirst(registry, loop, folder);
+  EXPECT_THROW(deepFirst.Load(link(0)), engine::ContentError);
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(LoaderTest, FilePathsMustStayInsideTheContentFolder) {

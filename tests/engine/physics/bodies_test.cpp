@@ -10,6 +10,7 @@
 #include <glm/geometric.hpp>
 
 #include <cmath>
+#include <limits>
 
 namespace physics_test {
 namespace {
@@ -231,6 +232,43 @@ TEST_F(Bodies, MassAndSettingsApplyBeforeAndAfterTheBodyExists) {
   EXPECT_NEAR(rb.AngularVelocity(), 90.0f, 1e-3f) << "degrees per second";
   loop.RunFrames(60);
   EXPECT_NEAR(o.GetTransform().Rotation(), 90.0f * std::exp(-0.05f), 3.0f);
+}
+
+// Box2D asserts on a number that is not finite and an infinity spreads to
+// whatever it touches: no such number reaches it, each refusal is logged
+// once, and the rest of the world steps on.
+TEST_F(Bodies, NumbersThatAreNotFiniteNeverReachThePhysicsEngine) {
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::nanf("");
+  Ground();
+  log::LogCapture capture;
+  GameObject& far = Box("Far", {inf, 0}, {1, 1}, RigidbodyType2D::Dynamic);
+  GameObject& lost = Box("Lost", {nan, 1}, {1, 1});
+  GameObject& stone = Box("Stone", {0, 2}, {1, 1}, RigidbodyType2D::Dynamic);
+  loop.RunFrames(2);
+  EXPECT_FALSE(far.GetComponent<Rigidbody2D>()->HasBody());
+  EXPECT_FALSE(Finds(world, {0, 1}, lost.GetComponent<BoxCollider2D>(), 30)) << "no static shape at NaN";
+
+  auto& rb = *stone.GetComponent<Rigidbody2D>();
+  rb.SetLinearVelocity({nan, 0});
+  rb.AddForce({inf, 0}, ForceMode2D::Impulse);
+  rb.AddTorque(nan, ForceMode2D::Force);
+  rb.SetAngularVelocity(inf);
+  EXPECT_EQ(rb.AngularVelocity(), 0.0f);
+  loop.RunFrames(60);
+  EXPECT_NEAR(Pos(stone).y, 0.5f, 0.05f) << "the stone fell and rests on the ground";
+  stone.GetTransform().SetLocalPosition({0, inf, 0});
+  loop.RunFrames(2);
+  EXPECT_TRUE(std::isfinite(rb.Position().y)) << "the body stays where it was";
+  stone.GetTransform().SetLocalPosition({0, 3, 0});
+  loop.RunFrames(1);
+  EXPECT_GT(rb.Position().y, 2.5f) << "a finite pose is taken again";
+
+  const auto errors = capture.Texts(log::Level::Error);
+  ASSERT_EQ(errors.size(), 8u) << ::testing::PrintToString(errors);
+  EXPECT_EQ(errors[0], "The physics world leaves out the Rigidbody2D on 'Far': its pose is not a finite number");
+  EXPECT_NE(errors[2].find("collider on 'Lost': its pose"), std::string::npos) << errors[2];
+  EXPECT_EQ(errors[3], "velocity nan refused for 'Stone': not a finite number");
+  EXPECT_EQ(errors[7], "The physics world leaves out the Rigidbody2D on 'Stone': its pose is not a finite number");
 }
 
 TEST_F(Bodies, CollidersBelongToTheNearestBodyOrStayStatic) {

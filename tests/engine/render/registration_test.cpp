@@ -146,7 +146,7 @@ TEST_F(Authored, BadValuesAreReportedAndTheFrameStillDraws) {
     "children": [
       {"name": "Ghost", "components": [{"type": "SpriteRenderer", "sprite": "NoSuchSprite"}]},
       {"name": "Flood", "components": [{"type": "ParticleSystem", "settings": {
-        "rateOverTime": 1e30, "maxParticles": 20, "bursts": [], "sprite": "NoSuchEither"}}]}
+        "rateOverTime": 1e5, "maxParticles": 20, "bursts": [], "sprite": "NoSuchEither"}}]}
     ]})");
   loop.RunFrames(2);
   EXPECT_EQ(root.GetComponent<engine::Camera>()->OrthographicSize(), engine::Camera::kDefaultSize);

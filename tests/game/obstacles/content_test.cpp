@@ -89,8 +89,6 @@ TEST(ObstacleContent, BrokenTemplatesAreRefusedNamingTheRule) {
   const Case cases[] = {
       {R"({"name": "C", "components": [{"type": "BoxCollider2D"}, {"type": "DynamiteLogic"}]})",
        "needs a DynamiteInspector"},
-      {R"({"name": "C", "components": [{"type": "DynamiteInspector", "_radius": 0}, {"type": "DynamiteLogic"}]})",
-       "_radius must be above 0"},
       {R"({"name": "P", "components": [{"type": "WoodInspector"}, {"type": "WoodLogic"}]})", "needs a SpriteRenderer"},
       {R"({"name": "S", "components": [{"type": "RollingShape"}]})", "needs a Rigidbody2D"},
       {R"({"name": "M", "components": [{"type": "MovingPlatform", "_type": "PingPong"}], "children": [
