@@ -4,6 +4,7 @@
 #include "engine/data/registry.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/game_object.h"
+#include "engine/ui/selectable.h"
 #include "game/level/level_switcher.h"
 #include "game/ui/game_pause.h"
 
@@ -14,7 +15,8 @@ void TarvixProgressionRule::Describe(engine::TypeBuilder<TarvixProgressionRule>&
 }
 
 void TarvixInterLevelUI::Describe(engine::TypeBuilder<TarvixInterLevelUI>& t) {
-  t.Inherit<Core::UI::InterLevelUI>().Field("_hiddenInSequence", &TarvixInterLevelUI::_hiddenInSequence);
+  t.Inherit<Core::UI::InterLevelUI>().Field("_hiddenInSequence", &TarvixInterLevelUI::_hiddenInSequence)
+      .Field("_homeButtons", &TarvixInterLevelUI::_homeButtons);
 }
 
 void TarvixInterLevelUI::ProvideHelpers(ITarvixProgressionRule* progressionRule) {
@@ -37,6 +39,18 @@ void TarvixInterLevelUI::Initialize() {
   GetGameObject().GetComponentsInChildren(screens, true);
   _screens.assign(screens.size(), {});
   for (std::size_t i = 0; i < screens.size(); ++i) Announce(screens[i], _screens[i]);
+  UnwireHomeButtons();
+  for (const auto& button : _homeButtons) {
+    engine::Button* b = button.Get();
+    _homeListeners.push_back(b != nullptr ? b->onClick.Add([this] { ExitToReception(); }) : 0);
+  }
+}
+
+void TarvixInterLevelUI::UnwireHomeButtons() {
+  for (std::size_t i = 0; i < _homeListeners.size() && i < _homeButtons.size(); ++i) {
+    if (engine::Button* b = _homeButtons[i].Get(); b != nullptr && _homeListeners[i] != 0) b->onClick.Remove(_homeListeners[i]);
+  }
+  _homeListeners.clear();
 }
 
 void TarvixInterLevelUI::PlayerInterLevelSequence(bool hasWon, std::int32_t levelNumber, engine::Action callback,
@@ -95,6 +109,7 @@ void TarvixInterLevelUI::Unsubscribe(Subscription& subscription) {
 
 void TarvixInterLevelUI::OnDestroy() {
   for (Subscription& s : _screens) Unsubscribe(s);
+  UnwireHomeButtons();
 }
 
 void TarvixTutorial::Describe(engine::TypeBuilder<TarvixTutorial>& t) { t.Inherit<Core::UI::Tutorial>(); }

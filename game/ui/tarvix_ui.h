@@ -18,6 +18,10 @@
 //     listed objects come back with the canvas, the tutorial only when the
 //     next level plays one. A result handed over while the game is paused
 //     waits until the pause screen has closed (GamePause::WhenClosed).
+//     Each of `_homeButtons` (on the pause screen and both end screens)
+//     runs ExitToReception: the hub loads at the start of the next frame;
+//     the counter and the coins were saved when they changed, so nothing
+//     is lost, and the pending continuation of an open end screen never runs.
 //   - TarvixTutorial: Tutorial that takes the rule from the level flow and
 //     hides the last level's tutorial before it tries the next one.
 // Their objects are found by the scene's installer and bound for injection
@@ -38,6 +42,7 @@
 #include <vector>
 
 namespace engine {
+class Button;
 class GameObject;
 class Registry;
 template <class T>
@@ -84,8 +89,11 @@ class TarvixInterLevelUI final : public Core::UI::InterLevelUI, public IInterLev
   };
   void Announce(Core::UI::Screen* screen, Subscription& subscription);
   void Unsubscribe(Subscription& subscription);
+  void UnwireHomeButtons();
 
   std::vector<engine::Ref<engine::GameObject>> _hiddenInSequence;
+  std::vector<engine::Ref<engine::Button>> _homeButtons;
+  std::vector<engine::ListenerId> _homeListeners;
   engine::Ref<LevelSwitcher> _levelSwitcher;
   engine::Ref<GamePause> _pause;
   engine::Ref<TarvixTutorial> _tutorial;

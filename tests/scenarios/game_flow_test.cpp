@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include "core/persistence/save_load_service.h"
+#include "engine/time/time.h"
+
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -73,6 +77,32 @@ TEST_F(GameFlow, NoPauseOpensOverAnEndScreen) {
   EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(), [](const std::string& w) {
     return w.find("control named 'PauseButton'") != std::string::npos;
   })) << ::testing::PrintToString(warnings);
+}
+
+TEST_F(GameFlow, HomeFromTheWinScreenLoadsTheHubWithProgressAndCoinsKept) {
+  const std::vector<std::string> lines =
+      PlayScript(1, "2 down 459.42 574.74\n4 up 459.42 574.74\n200 tap HomeButton\n240 key Escape\n", 260);
+  ASSERT_GT(FrameOf(lines, "screen_shown", "WinScreen"), 0) << ::testing::PrintToString(lines);
+  EXPECT_EQ(FrameOf(lines, "scene_loaded", "Reception"), 201) << ::testing::PrintToString(lines);
+  EXPECT_EQ(FrameOf(lines, "level_started", "", 5), -1) << "the win screen's continuation never ran";
+  int balance = -1;
+  for (const std::string& line : lines) {
+    if (Is(line, "coins")) ASSERT_EQ(std::sscanf(line.c_str(), R"({"frame":%*d,"event":"coins","balance":%d})", &balance), 1);
+  }
+  ASSERT_GT(balance, 0);
+  EXPECT_EQ(FrameOf(lines, "scene_loaded", "", 202), -1) << "Escape in the hub goes nowhere";
+  const Core::SaveLoadService save;
+  EXPECT_EQ(save.GameData->TarvixData->LevelsCompleted, 1);
+  EXPECT_EQ(save.GameData->CoinsCount, balance);
+}
+
+TEST_F(GameFlow, HomeFromThePauseScreenAndTheLoseScreen) {
+  // Paused: the hub loads and its clock runs (its loading view and animations go on).
+  const std::vector<std::string> paused = PlayScript(1, "5 key Escape\n30 tap HomeButton\n", 40, "paused");
+  EXPECT_EQ(FrameOf(paused, "scene_loaded", "Reception"), 31) << ::testing::PrintToString(paused);
+  EXPECT_EQ(engine::Time::TimeScale(), 1.0f);
+  const std::vector<std::string> lost = PlayScript(1, std::string(kMissAll) + "300 tap HomeButton\n", 320, "lost");
+  EXPECT_EQ(FrameOf(lost, "scene_loaded", "Reception"), 301) << ::testing::PrintToString(lost);
 }
 
 }  // namespace
