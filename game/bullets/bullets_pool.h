@@ -41,7 +41,9 @@ class BulletsPool final : public Core::ObjectsPool<Bullet>, public IBulletsPool 
   void Initialize() override;
   // Every bullet now idle in the queue, and every bullet made later, reports
   // its death to `weapon`.
-  void Construct(IBulletOwner& weapon);
+  void Construct(IBulletOwner& weapon) override;
+  Bullet* Pop() override { return ObjectsPool::Pop(); }
+  void Push(Bullet& bullet) override { ObjectsPool::Push(bullet); }
   // Every bullet the pool made back in the queue, once each, with its
   // pending lifetime call cancelled.
   void PushAllBullets() override;

@@ -206,12 +206,12 @@ const EnemiesService::Variant* EnemiesService::FindVariant(EnemyType type) const
 
 void EnemiesService::ConstructOld(LevelService& levelService) {
   _levelService = &levelService;
-  const auto* character = dynamic_cast<const engine::Component*>(levelService.GetCharacter());
+  const ICharacter* character = levelService.GetCharacter();
   if (character == nullptr) {
     engine::log::Warning("EnemiesService '{}': the level has no character; enemies face as if it stood at x = 0",
                          GetGameObject().Path());
   }
-  const float characterX = character != nullptr ? character->GetTransform().Position().x : 0.0f;
+  const float characterX = character != nullptr ? character->Position().x : 0.0f;
   if (!_gameFactory) {
     engine::log::Error("EnemiesService '{}' was never injected with a GameFactory: no enemy spawns",
                        GetGameObject().Path());

@@ -21,7 +21,7 @@ void GameInstaller::Describe(engine::TypeBuilder<GameInstaller>& t) {
 }
 
 void GameInstaller::Construct(Core::AudioService<TarvixSoundType, TarvixMusicType>& audioService) {
-  _audioService = dynamic_cast<TarvixAudioService*>(&audioService);
+  _audioService = &audioService;
 }
 
 void GameInstaller::OnCreate() {

@@ -31,14 +31,13 @@ namespace Tarvix {
 
 class BackgroundImageSetter;
 class LevelSwitcher;
-class TarvixAudioService;
 enum class TarvixSoundType : std::int32_t;
 enum class TarvixMusicType : std::int32_t;
 
 class GameInstaller final : public engine::Component {
  public:
   static void Describe(engine::TypeBuilder<GameInstaller>& t);
-  // Keeps the service when it is the game's TarvixAudioService, else nothing.
+  // Keeps the game's audio service, initialised when the installer is created.
   void Construct(Core::AudioService<TarvixSoundType, TarvixMusicType>& audioService);
 
   LevelSwitcher* GetLevelSwitcher() const { return _levelSwitcher.Get(); }
@@ -56,7 +55,7 @@ class GameInstaller final : public engine::Component {
   engine::Ref<IPlayerInput> _input;
   engine::Ref<IBulletsPool> _bulletsPool;
   engine::Ref<ITarvixProgressionRule> _progressionRule;
-  engine::Ref<TarvixAudioService> _audioService;
+  engine::Ref<Core::AudioService<TarvixSoundType, TarvixMusicType>> _audioService;
 };
 
 }  // namespace Tarvix

@@ -12,17 +12,31 @@
 // Main thread only.
 
 #include "engine/core/event.h"
+#include "engine/core/math.h"
 
 #include <cstdint>
 
+namespace Core::UI {
+class ProgressionRule;
+}
+
 namespace Tarvix {
 
+class Bullet;
+class IBulletOwner;
 class LevelService;
 
-// What the player input drives during a level.
+// The level's character: what the player input drives (one finger: down,
+// drag or held, up, or a cancel) and where the enemies look.
 class ICharacter {
  public:
   virtual ~ICharacter() = default;
+  virtual engine::Vec3 Position() const = 0;              // world position of the character's root
+  virtual void StartAiming(engine::Vec3 worldPoint) = 0;  // the finger went down there
+  virtual void RotateHand(engine::Vec3 worldPoint) = 0;   // dragged there, or held there a frame
+  virtual void Shoot(engine::Vec3 worldPoint) = 0;        // released there
+  virtual void CancelAiming(engine::Vec3 worldPoint) = 0; // the aim ends there without a shot
+  virtual bool IsOnCharacter(engine::Vec2 worldPoint) const = 0;  // inside one of its colliders
 };
 
 // The player input's state: commands are ignored, awaited, or a finger is down.
@@ -44,6 +58,11 @@ class IBulletsPool {
   virtual ~IBulletsPool() = default;
   virtual void Initialize() = 0;     // fills the pool, once per scene
   virtual void PushAllBullets() = 0;  // every bullet still out returns to the pool
+  // The weapon's side: every idle bullet reports its death to `owner`; one
+  // bullet lent for a shot (null when none can be made) and taken back.
+  virtual void Construct(IBulletOwner& owner) = 0;
+  virtual Bullet* Pop() = 0;
+  virtual void Push(Bullet& bullet) = 0;
 };
 
 class IEnemiesService {
@@ -77,10 +96,12 @@ class ICharacterService {
   virtual ICharacter* CurrentCharacter() const = 0;
 };
 
-// The game's coin rewards and level-map type; handed along, never consulted here.
+// The game's coin rewards and level-map type, handed along by the level flow
+// to the end-of-level screens and the tutorial, which read them from the rule.
 class ITarvixProgressionRule {
  public:
   virtual ~ITarvixProgressionRule() = default;
+  virtual Core::UI::ProgressionRule& Rule() = 0;
 };
 
 class IInterLevelUI {

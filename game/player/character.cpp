@@ -23,7 +23,7 @@ void Character::Describe(engine::TypeBuilder<Character>& t) {
       .Field("_ragdoll", &Character::_ragdoll);
 }
 
-void Character::Construct(LevelService& levelService, BulletsPool* bulletsPool, engine::Vec2 startPosition) {
+void Character::Construct(LevelService& levelService, IBulletsPool* bulletsPool, engine::Vec2 startPosition) {
   _levelService = &levelService;
   _bulletsPool = bulletsPool;
   SetPosition({startPosition.x, startPosition.y, 0.0f});
@@ -43,6 +43,8 @@ void Character::Initialize() {
 }
 
 void Character::SetPosition(engine::Vec3 position) { GetTransform().SetPosition(position); }
+
+engine::Vec3 Character::Position() const { return GetTransform().Position(); }
 
 void Character::SetHandSelection(CharacterType) {
   CharacterOneHandView* view = _aimable.Get();

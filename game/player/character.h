@@ -30,7 +30,6 @@ class TypeBuilder;
 
 namespace Tarvix {
 
-class BulletsPool;
 class CharacterAudioFacade;
 class CharacterOneHandView;
 class CharacterWeapon;
@@ -41,20 +40,21 @@ class Character final : public engine::Component, public ICharacter, public Core
   static void Describe(engine::TypeBuilder<Character>& t);
 
   // Keeps the level and the pool; moves to (startPosition, 0).
-  void Construct(LevelService& levelService, BulletsPool* bulletsPool, engine::Vec2 startPosition);
+  void Construct(LevelService& levelService, IBulletsPool* bulletsPool, engine::Vec2 startPosition);
   // The ragdoll set-up, then the weapon with the level's budget.
   void Initialize() override;
   void SetPosition(engine::Vec3 position);
   // Enables and sets up the one-hand view (every character aims through it).
   void SetHandSelection(CharacterType type);
 
-  void StartAiming(engine::Vec3 worldPoint);
-  void RotateHand(engine::Vec3 worldPoint);
-  void Shoot(engine::Vec3 worldPoint);
+  engine::Vec3 Position() const override;
+  void StartAiming(engine::Vec3 worldPoint) override;
+  void RotateHand(engine::Vec3 worldPoint) override;
+  void Shoot(engine::Vec3 worldPoint) override;
   // Ends the aim without a shot: the view hides and settles as after a shot.
-  void CancelAiming(engine::Vec3 worldPoint);
+  void CancelAiming(engine::Vec3 worldPoint) override;
   // Whether a world point lies on the character (inside one of its colliders).
-  bool IsOnCharacter(engine::Vec2 worldPoint) const;
+  bool IsOnCharacter(engine::Vec2 worldPoint) const override;
   // With no bullet left, the level's last-bullet wait starts.
   void CheckBulletCounter();
   float GetStartAnimationLength() const { return 0.0f; }  // seconds
@@ -68,7 +68,7 @@ class Character final : public engine::Component, public ICharacter, public Core
   engine::Ref<CharacterOneHandView> _aimable;
   engine::Ref<Core::Yarnim::Scripts::Physics::RagdollService> _ragdoll;
   engine::Ref<LevelService> _levelService;
-  engine::Ref<BulletsPool> _bulletsPool;
+  engine::Ref<IBulletsPool> _bulletsPool;
   engine::Ref<CharacterWeapon> _weapon;
 };
 

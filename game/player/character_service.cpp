@@ -39,7 +39,7 @@ void CharacterService::CreateCharacter(LevelService& levelService, IBulletsPool*
   Character& character = factory->Create(*original, &GetGameObject());
   _currentCharacter = &character;
   const engine::Vec3 at = point->GetPosition();
-  character.Construct(levelService, dynamic_cast<BulletsPool*>(bulletsPool), {at.x, at.y});
+  character.Construct(levelService, bulletsPool, {at.x, at.y});
   character.Initialize();
   character.SetHandSelection(point->Type);
   if (input == nullptr) return;

@@ -23,7 +23,7 @@ void CharacterWeapon::Describe(engine::TypeBuilder<CharacterWeapon>& t) { t.Cons
 
 void CharacterWeapon::Construct(BulletPlack& bulletPlack) { _bulletPlack = &bulletPlack; }
 
-void CharacterWeapon::ConstructOld(BulletsPool* bulletsPool, std::int32_t bulletsForLevel) {
+void CharacterWeapon::ConstructOld(IBulletsPool* bulletsPool, std::int32_t bulletsForLevel) {
   _bulletsPool = bulletsPool;
   if (bulletsPool != nullptr) bulletsPool->Construct(*this);
   _bulletsLeft = bulletsForLevel;
@@ -36,7 +36,7 @@ void CharacterWeapon::Initialize() {
 
 void CharacterWeapon::Shoot(engine::Vec3 originPosition, engine::Vec3 direction) {
   if (!CanShoot()) return;
-  if (BulletsPool* pool = _bulletsPool.Get()) {
+  if (IBulletsPool* pool = _bulletsPool.Get()) {
     if (Bullet* bullet = pool->Pop()) {
       bullet->SetPosition(originPosition);
       bullet->SetUpDirection({direction.x, direction.y});
@@ -52,7 +52,7 @@ void CharacterWeapon::Shoot(engine::Vec3 originPosition, engine::Vec3 direction)
 }
 
 void CharacterWeapon::BulletDied(Bullet& bullet, BulletDeathReason reason) {
-  if (BulletsPool* pool = _bulletsPool.Get()) {
+  if (IBulletsPool* pool = _bulletsPool.Get()) {
     pool->Push(bullet);
   } else {
     bullet.Deactivate();

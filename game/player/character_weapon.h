@@ -15,6 +15,7 @@
 #include "engine/scene/component.h"
 #include "engine/scene/ref.h"
 #include "game/bullets/bullet.h"
+#include "game/level/level_collaborators.h"
 
 #include <cstdint>
 
@@ -26,7 +27,6 @@ class TypeBuilder;
 namespace Tarvix {
 
 class BulletPlack;
-class BulletsPool;
 class Character;
 
 class CharacterWeapon final : public engine::Component, public Core::IInitializable, public IBulletOwner {
@@ -35,7 +35,7 @@ class CharacterWeapon final : public engine::Component, public Core::IInitializa
 
   void Construct(BulletPlack& bulletPlack);
   // The pool (every idle bullet is wired to this weapon) and the level's budget.
-  void ConstructOld(BulletsPool* bulletsPool, std::int32_t bulletsForLevel);
+  void ConstructOld(IBulletsPool* bulletsPool, std::int32_t bulletsForLevel);
   // Finds the character; the plaque shows the full budget.
   void Initialize() override;
 
@@ -49,7 +49,7 @@ class CharacterWeapon final : public engine::Component, public Core::IInitializa
   void BulletDied(Bullet& bullet, BulletDeathReason reason) override;
 
  private:
-  engine::Ref<BulletsPool> _bulletsPool;
+  engine::Ref<IBulletsPool> _bulletsPool;
   engine::Ref<BulletPlack> _bulletPlack;
   engine::Ref<Character> _character;
   std::int32_t _bulletsLeft = 0;

@@ -3,13 +3,12 @@
 #include "engine/data/registry.h"
 #include "engine/render/camera.h"
 #include "engine/scene/game_object.h"
-#include "game/player/character.h"
 
 namespace Tarvix {
 
 void PlayerInput::Describe(engine::TypeBuilder<PlayerInput>& t) { (void)t; }
 
-void PlayerInput::Construct(ICharacter* character) { _character = dynamic_cast<Character*>(character); }
+void PlayerInput::Construct(ICharacter* character) { _character = character; }
 
 void PlayerInput::Initialize() { _mainCameraCached = engine::Camera::Main(); }
 
@@ -26,24 +25,29 @@ void PlayerInput::OnPointerDown(const engine::PointerEventData& data) {
   if (_paused || !IsEnabled()) return;
   _lastPointerPosition = ExtractWorldPosition(data);
   _state = InputState::Hold;
-  if (Character* character = _character.Get()) character->StartAiming(_lastPointerPosition);
+  if (ICharacter* character = _character.Get()) character->StartAiming(_lastPointerPosition);
 }
 
 void PlayerInput::OnDrag(const engine::PointerEventData& data) {
   if (_paused || !IsHold()) return;
   _lastPointerPosition = ExtractWorldPosition(data);
-  if (Character* character = _character.Get()) character->RotateHand(_lastPointerPosition);
+  if (ICharacter* character = _character.Get()) character->RotateHand(_lastPointerPosition);
 }
 
 void PlayerInput::OnLateUpdate() {
+<<<<<<< HEAD
   if (_paused || !IsHold()) return;
   if (Character* character = _character.Get()) character->RotateHand(_lastPointerPosition);
+=======
+  if (!IsHold()) return;
+  if (ICharacter* character = _character.Get()) character->RotateHand(_lastPointerPosition);
+>>>>>>> eada016 (The level flow's collaborator interfaces carry what their receivers call: ICharacter aims, turns the hand, shoots and gives its position; IBulletsPool lends and takes back bullets for the weapon; ITarvixProgressionRule gives the rule the end screens and tutorial read. The player input, character service, enemies, game UI and game installer no longer downcast them)
 }
 
 bool PlayerInput::CancelsAt(engine::Vec2 screen) {
   const engine::GameObject* over = GetLoop().System<engine::EventSystem>().ElementAt(screen);
   if (over != nullptr && over != &GetGameObject()) return true;
-  const Character* character = _character.Get();
+  const ICharacter* character = _character.Get();
   if (character == nullptr) return false;
   engine::PointerEventData at;
   at.position = screen;
@@ -54,7 +58,7 @@ bool PlayerInput::CancelsAt(engine::Vec2 screen) {
 void PlayerInput::OnPointerUp(const engine::PointerEventData& data) {
   if (_paused || !IsHold()) return;
   _state = InputState::Enable;
-  Character* character = _character.Get();
+  ICharacter* character = _character.Get();
   if (character == nullptr) return;
   if (CancelsAt(data.position)) {
     character->CancelAiming(_lastPointerPosition);

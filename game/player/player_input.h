@@ -71,13 +71,13 @@ class PlayerInput final : public engine::Component,
   bool IsEnabled() const { return _state == InputState::Enable || _state == InputState::Hold; }
   bool IsHold() const { return _state == InputState::Hold; }
   engine::Vec3 LastPointerPosition() const { return _lastPointerPosition; }
-  Character* GetCharacter() const { return _character.Get(); }
+  ICharacter* GetCharacter() const { return _character.Get(); }
 
  protected:
   void OnLateUpdate() override;
 
  private:
-  engine::Ref<Character> _character;
+  engine::Ref<ICharacter> _character;
   engine::Ref<engine::Camera> _mainCameraCached;
   InputState _state = InputState::Disable;
   bool _paused = false;

@@ -20,11 +20,7 @@ void TarvixInterLevelUI::Describe(engine::TypeBuilder<TarvixInterLevelUI>& t) {
 }
 
 void TarvixInterLevelUI::ProvideHelpers(ITarvixProgressionRule* progressionRule) {
-  auto* rule = dynamic_cast<Core::UI::ProgressionRule*>(progressionRule);
-  if (progressionRule != nullptr && rule == nullptr) {
-    engine::log::Error("TarvixInterLevelUI on '{}': the progression rule is not a ProgressionRule",
-                       GetGameObject().Path());
-  }
+  Core::UI::ProgressionRule* rule = progressionRule != nullptr ? &progressionRule->Rule() : nullptr;
   Core::UI::InterLevelUI::ProvideHelpers(rule, std::make_shared<Core::UI::PlainLevelTextFormatter>());
 }
 
@@ -115,7 +111,7 @@ void TarvixInterLevelUI::OnDestroy() {
 void TarvixTutorial::Describe(engine::TypeBuilder<TarvixTutorial>& t) { t.Inherit<Core::UI::Tutorial>(); }
 
 void TarvixTutorial::ConstructLocal(ITarvixProgressionRule* progressionRule) {
-  Core::UI::Tutorial::ConstructLocal(dynamic_cast<Core::UI::ProgressionRule*>(progressionRule));
+  Core::UI::Tutorial::ConstructLocal(progressionRule != nullptr ? &progressionRule->Rule() : nullptr);
 }
 
 void TarvixTutorial::Initialize() {

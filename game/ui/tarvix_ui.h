@@ -6,7 +6,8 @@
 // (core/ui); the level flow talks to them through its own interfaces
 // (game/level/level_collaborators.h). The three components here are the
 // framework's classes answering to those interfaces:
-//   - TarvixProgressionRule: the rule placed in the game scene; adds nothing.
+//   - TarvixProgressionRule: the rule placed in the game scene; it is its own
+//     Rule().
 //   - TarvixInterLevelUI: InterLevelUI that takes the rule from the level
 //     flow and titles its screens with a PlainLevelTextFormatter of its own,
 //     and announces the showing and hiding of every screen below its object
@@ -58,6 +59,7 @@ class TarvixTutorial;
 class TarvixProgressionRule final : public Core::UI::ProgressionRule, public ITarvixProgressionRule {
  public:
   static void Describe(engine::TypeBuilder<TarvixProgressionRule>& t);
+  Core::UI::ProgressionRule& Rule() override { return *this; }
 };
 
 class TarvixInterLevelUI final : public Core::UI::InterLevelUI, public IInterLevelUI {
@@ -65,7 +67,7 @@ class TarvixInterLevelUI final : public Core::UI::InterLevelUI, public IInterLev
   static void Describe(engine::TypeBuilder<TarvixInterLevelUI>& t);
 
   using Core::UI::InterLevelUI::ProvideHelpers;
-  // The game's rule (a TarvixProgressionRule) and a new plain title formatter.
+  // The game's rule (none when null) and a new plain title formatter.
   void ProvideHelpers(ITarvixProgressionRule* progressionRule) override;
   // The framework's Initialize, then the screens announced on GameSignals.
   void Initialize() override;

@@ -29,6 +29,7 @@
 #include "game/level/level_switcher.h"
 #include "game/obstacles/obstacles.h"
 #include "game/player/character.h"
+#include "game/player/character_service.h"
 #include "game/player/player_input.h"
 
 #include <fmt/format.h>
@@ -242,7 +243,8 @@ LevelInfo TrialBench::Inspect(int number) {
   // The frame just run was the first with input open: a press queued for it
   // reaches the game.
   info.enabledFrame = s.frame - 1 < 0 ? 0 : s.frame - 1;
-  const Tarvix::Character* character = input->GetCharacter();
+  const auto* service = s.switcher->CurrentLevel()->GetGameObject().GetComponentInChildren<Tarvix::CharacterService>();
+  const Tarvix::Character* character = service != nullptr ? service->GetCharacter() : nullptr;
   const Tarvix::CharacterOneHandView* view = character != nullptr ? character->Aimable() : nullptr;
   if (view == nullptr) throw std::runtime_error(fmt::format("level {} has no character that aims", number));
   const engine::Vec3 pivot = view->Pivot()->GetTransform().Position();

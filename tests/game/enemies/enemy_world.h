@@ -35,22 +35,19 @@
 
 namespace enemies_test {
 
-// The character: only its position matters to the enemies.
-class StandInCharacter final : public engine::Component, public Tarvix::ICharacter {};
-
 class StandInCharacterService final : public engine::Component, public Tarvix::ICharacterService {
  public:
   static void Describe(engine::TypeBuilder<StandInCharacterService>& t) { t.Field("_x", &StandInCharacterService::_x); }
   void CreateCharacter(Tarvix::LevelService& level, Tarvix::IBulletsPool*, Tarvix::IPlayerInput*) override {
     engine::GameObject& o = level.GetGameObject().CreateChild("Character");
     o.GetTransform().SetPosition({_x, 0, 0});
-    character_ = &o.AddComponent<StandInCharacter>();
+    character_ = &o.AddComponent<tarvix_test::StandInCharacter>();
   }
   Tarvix::ICharacter* CurrentCharacter() const override { return character_.Get(); }
 
  private:
   float _x = 0;
-  engine::Ref<StandInCharacter> character_;
+  engine::Ref<tarvix_test::StandInCharacter> character_;
 };
 
 class StandInObstacles final : public engine::Component, public Tarvix::IObstacleService {

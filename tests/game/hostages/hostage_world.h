@@ -46,19 +46,17 @@
 
 namespace hostages_test {
 
-class StandInCharacter final : public engine::Component, public Tarvix::ICharacter {};
-
 class StandInCharacterService final : public engine::Component, public Tarvix::ICharacterService {
  public:
   void CreateCharacter(Tarvix::LevelService& level, Tarvix::IBulletsPool*, Tarvix::IPlayerInput*) override {
     engine::GameObject& o = level.GetGameObject().CreateChild("Character");
     o.GetTransform().SetPosition({-6, 0, 0});
-    character_ = &o.AddComponent<StandInCharacter>();
+    character_ = &o.AddComponent<tarvix_test::StandInCharacter>();
   }
   Tarvix::ICharacter* CurrentCharacter() const override { return character_.Get(); }
 
  private:
-  engine::Ref<StandInCharacter> character_;
+  engine::Ref<tarvix_test::StandInCharacter> character_;
 };
 
 inline void RegisterForHostageTests(engine::Registry& r) {

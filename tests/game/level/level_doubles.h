@@ -6,6 +6,7 @@
 // within 0.5 m of the shot dies, the last death wins, the last bullet starts
 // the level's last-bullet wait.
 
+#include "core/ui/progression_rule.h"
 #include "engine/core/math.h"
 #include "engine/data/registry.h"
 #include "engine/platform/device.h"
@@ -75,11 +76,16 @@ class FakeCharacter final : public engine::Component, public Tarvix::ICharacter 
  public:
   engine::Ref<Tarvix::LevelService> level;
   std::int32_t bullets = 0;
-  void Shoot(engine::Vec2 at) {
+  engine::Vec3 Position() const override { return GetTransform().Position(); }
+  void StartAiming(engine::Vec3) override {}
+  void RotateHand(engine::Vec3) override {}
+  void CancelAiming(engine::Vec3) override {}
+  bool IsOnCharacter(engine::Vec2) const override { return false; }
+  void Shoot(engine::Vec3 at) override {
     if (bullets <= 0 || !level) return;
     --bullets;
     if (level->Signals()) level->Signals()->Shot(bullets);
-    if (auto* enemies = level->GetGameObject().GetComponentInChildren<FakeEnemies>()) enemies->Strike(at);
+    if (auto* enemies = level->GetGameObject().GetComponentInChildren<FakeEnemies>()) enemies->Strike({at.x, at.y});
     if (bullets == 0) level->PreFailLevel();
   }
 };
@@ -113,7 +119,10 @@ class FakeInput final : public engine::Component, public Tarvix::IPlayerInput {
  protected:
   void OnUpdate() override {
     if (State() != Tarvix::InputState::Enable || !engine::platform::Input::PointerUp()) return;
-    if (auto* c = dynamic_cast<FakeCharacter*>(character)) c->Shoot(ScreenToWorld(engine::platform::Input::PointerPosition()));
+    if (character != nullptr) {
+      const engine::Vec2 at = ScreenToWorld(engine::platform::Input::PointerPosition());
+      character->Shoot({at.x, at.y, 0.0f});
+    }
   }
 };
 
@@ -122,6 +131,9 @@ class FakePool final : public engine::Component, public Tarvix::IBulletsPool {
   int initialized = 0, pushed = 0;
   void Initialize() override { ++initialized; }
   void PushAllBullets() override { ++pushed; }
+  void Construct(Tarvix::IBulletOwner&) override {}
+  Tarvix::Bullet* Pop() override { return nullptr; }
+  void Push(Tarvix::Bullet&) override {}
 };
 
 class FakeInterLevelUI final : public engine::Component, public Tarvix::IInterLevelUI {
@@ -154,7 +166,11 @@ class FakeTutorial final : public engine::Component, public Tarvix::ITutorial {
   void TryPlayTutorial(std::int32_t levelNumber) override { played.push_back(levelNumber); }
 };
 
-class FakeRule final : public engine::Component, public Tarvix::ITarvixProgressionRule {};
+class FakeRule final : public Core::UI::ProgressionRule, public Tarvix::ITarvixProgressionRule {
+ public:
+  static void Describe(engine::TypeBuilder<FakeRule>& t) { t.Inherit<Core::UI::ProgressionRule>(); }
+  Core::UI::ProgressionRule& Rule() override { return *this; }
+};
 
 inline void RegisterLevelDoubles(engine::Registry& r) {
   r.Register<FakeEnemies>("FakeEnemies");

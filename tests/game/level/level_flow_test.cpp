@@ -139,8 +139,8 @@ TEST_F(LevelFlow, WinSavesAtOnceAndOpensTheScreensAfterRealTimeWhateverTheTimeSc
 
 TEST_F(LevelFlow, LossAfterTheLastBulletRestartsTheSameLevelAndSkipMovesOn) {
   Start();
-  Character().Shoot({9, 9});
-  Character().Shoot({9, 9});  // the last bullet, a miss: the 1 s wait begins
+  Character().Shoot({9, 9, 0});
+  Character().Shoot({9, 9, 0});  // the last bullet, a miss: the 1 s wait begins
   game.loop->RunFrames(50);
   EXPECT_EQ(game.Level().State(), LevelState::Playing);
   game.loop->RunFrames(20);
@@ -159,8 +159,8 @@ TEST_F(LevelFlow, LossAfterTheLastBulletRestartsTheSameLevelAndSkipMovesOn) {
   EXPECT_EQ(game.Level().State(), LevelState::Playing);
 
   // Lose again and take the skip: counter raised and saved, next level at once.
-  Character().Shoot({9, 9});
-  Character().Shoot({9, 9});
+  Character().Shoot({9, 9, 0});
+  Character().Shoot({9, 9, 0});
   game.loop->RunFrames(70 + kEndDelayFrames);
   ASSERT_EQ(Ui().sequences.size(), 2u);
   Ui().sequences[1].loseRewarded();
@@ -183,8 +183,8 @@ TEST_F(LevelFlow, ReplayDuringTheWinDelayStartsTheNextLevelAndTheScreensStillOpe
 
 TEST_F(LevelFlow, ReplayDuringTheLastBulletWaitCancelsThePendingLoss) {
   Start();
-  Character().Shoot({9, 9});
-  Character().Shoot({9, 9});
+  Character().Shoot({9, 9, 0});
+  Character().Shoot({9, 9, 0});
   game.loop->RunFrames(30);
   game.Find<engine::Button>().Press();
   game.loop->RunFrames(200);
@@ -223,7 +223,7 @@ TEST_F(LevelFlow, TheFirstResultStands) {
 TEST_F(LevelFlow, LastBulletThatKillsTheLastEnemyWins) {
   game.content.Write("levels/F0.json", LevelJson("F0", "City", 1, {{2, 1}}));
   Start();
-  Character().Shoot({2, 1});
+  Character().Shoot({2, 1, 0});
   game.loop->RunFrames(70 + kEndDelayFrames);
   EXPECT_EQ(game.Level().State(), LevelState::Win);
   ASSERT_EQ(Ui().sequences.size(), 1u);

@@ -38,6 +38,18 @@
 
 namespace tarvix_test {
 
+// A level's character where only its position matters (the enemies face it;
+// the hostages' worlds need one to start a level). Input does nothing.
+class StandInCharacter final : public engine::Component, public Tarvix::ICharacter {
+ public:
+  engine::Vec3 Position() const override { return GetTransform().Position(); }
+  void StartAiming(engine::Vec3) override {}
+  void RotateHand(engine::Vec3) override {}
+  void CancelAiming(engine::Vec3) override {}
+  bool IsOnCharacter(engine::Vec2) const override { return false; }
+  void Shoot(engine::Vec3) override {}
+};
+
 // What every level world registers: the engine's physics, render and anim
 // components and the game's level, enemy, player, obstacle and audio ones.
 // Each world adds its own stand-ins.

@@ -201,8 +201,8 @@ TEST_F(EndToEnd, AWinPaysAndContinuesToTheNextLevelAndALossRestartsTheSameOne) {
   // Lose level 2: two misses, the grace time, the hand-over.
   mark = game.EventLines().size();
   auto& character = *game.Level().GetGameObject().GetComponentInChildren<tarvix_test::FakeCharacter>();
-  character.Shoot({9, 9});
-  character.Shoot({9, 9});
+  character.Shoot({9, 9, 0});
+  character.Shoot({9, 9, 0});
   game.loop->RunFrames(70 + kEndDelayFrames);
   EXPECT_EQ(Events(mark), (std::vector<std::string>{"shot 1", "shot 0", "level_lost", "screen_shown LoseScreen"}));
   EXPECT_EQ(game.Scene().Find("GameUI/LoseScreen/Panel/Face/Reward/Amount")->GetComponent<engine::Text>()->text, "+0");
