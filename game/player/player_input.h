@@ -41,7 +41,6 @@ class TypeBuilder;
 
 namespace Tarvix {
 
-class Character;
 
 class PlayerInput final : public engine::Component,
                           public IPlayerInput,
