@@ -35,13 +35,8 @@ void PlayerInput::OnDrag(const engine::PointerEventData& data) {
 }
 
 void PlayerInput::OnLateUpdate() {
-<<<<<<< HEAD
   if (_paused || !IsHold()) return;
-  if (Character* character = _character.Get()) character->RotateHand(_lastPointerPosition);
-=======
-  if (!IsHold()) return;
   if (ICharacter* character = _character.Get()) character->RotateHand(_lastPointerPosition);
->>>>>>> eada016 (The level flow's collaborator interfaces carry what their receivers call: ICharacter aims, turns the hand, shoots and gives its position; IBulletsPool lends and takes back bullets for the weapon; ITarvixProgressionRule gives the rule the end screens and tutorial read. The player input, character service, enemies, game UI and game installer no longer downcast them)
 }
 
 bool PlayerInput::CancelsAt(engine::Vec2 screen) {
