@@ -75,7 +75,7 @@ Affine2D Camera::WorldToScreenMatrix(Vec2i size) const {
   const Vec2 half = HalfExtents(size);
   const float w = static_cast<float>(std::max(1, size.x)), h = static_cast<float>(std::max(1, size.y));
   const Transform& t = GetTransform();
-  const Vec3 c = t.Position();
+  const Vec3 c = t.Position() + Vec3{pictureOffset_.x, pictureOffset_.y, 0};
   const float sx = w / (2 * half.x), sy = h / (2 * half.y);
   const float r = -t.Rotation() * kDegToRad;
   const float cs = std::cos(r), sn = std::sin(r);

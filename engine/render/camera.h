@@ -45,8 +45,14 @@ class Camera final : public Component {
   Vec3 WorldToScreenPoint(Vec3 world, Vec2i screenSize) const;
   // Half the view's width and height in world units for this screen.
   Vec2 HalfExtents(Vec2i screenSize) const;
-  // World -> screen pixels as a map for the renderer.
+  // World -> screen pixels as a map for the renderer (the picture offset included).
   Affine2D WorldToScreenMatrix(Vec2i screenSize) const;
+
+  // Moves the drawn picture by this many world units (a camera shake)
+  // without moving the camera: the conversions between screen and world
+  // points above ignore it, so the pointer keeps landing where it did.
+  void SetPictureOffset(Vec2 offset) { pictureOffset_ = offset; }
+  Vec2 PictureOffset() const { return pictureOffset_; }
 
  protected:
   void OnEnable() override;
@@ -57,6 +63,7 @@ class Camera final : public Component {
   RenderSystem* system_ = nullptr;  // while joined
   float orthographicSize_ = kDefaultSize;  // world units; content may set any number, checked in OnEnable
   Color backgroundColor_{0.16f, 0.2f, 0.27f, 1.0f};
+  Vec2 pictureOffset_{0, 0};
 };
 
 }  // namespace engine

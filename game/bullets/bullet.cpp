@@ -139,6 +139,7 @@ engine::Vec3 Bullet::Reflect(engine::Vec3 velocity, engine::Vec3 normal) {
 void Bullet::Ricochet(const engine::Collision2D& collision) {
   const engine::Vec2 n2 = collision.contactCount > 0 ? collision.GetContact(0).normal : engine::Vec2{0, 0};
   const engine::Vec3 r = Reflect(_lastVelocity, {n2.x, n2.y, 0.0f});
+  if (collision.contactCount > 0) Bounced.Raise(collision.GetContact(0).point);
   if (engine::Rigidbody2D* body = _rigidbody2D.Get()) body->SetLinearVelocity({r.x, r.y});
   _lastVelocity = r;
   if (BulletAudioFacade* audio = _audioFacade.Get()) audio->PlayReflection();

@@ -32,6 +32,7 @@
 
 #include "core/runtime/activable.h"
 #include "core/runtime/initializable.h"
+#include "engine/core/event.h"
 #include "engine/core/math.h"
 #include "engine/physics/types.h"
 #include "engine/scene/component.h"
@@ -95,6 +96,9 @@ class Bullet final : public engine::Component,
   std::int32_t CurrentHitCount() const { return _currentHitCount; }
   engine::Vec3 LastVelocity() const { return _lastVelocity; }
   bool IsFlying() const { return _flying; }
+  // Raised at each bounce, with the contact point, before a budget spent
+  // there ends the flight (what draws sparks listens).
+  engine::Event<engine::Vec2> Bounced;
   IBulletOwner* Weapon() const;
   void SetBulletSpeed(float speed) { _bulletSpeed = speed; }
   void SetMaxHitCount(std::int32_t count) { _maxHitCount = count; }

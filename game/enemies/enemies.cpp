@@ -8,6 +8,7 @@
 #include "engine/data/loader.h"
 #include "engine/data/registry.h"
 #include "engine/physics/physics_world.h"
+#include "engine/render/sprite_renderer.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/layers.h"
 #include "engine/time/routine.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace Tarvix {
 
@@ -121,6 +123,37 @@ void RagdollEnemy::Launch(engine::Vec2 /*launchVelocity*/, DeathCause cause) {
   Died.Raise(cause);
 }
 
+// --- EnemyHitFlash -----------------------------------------------------------
+
+void EnemyHitFlash::Describe(engine::TypeBuilder<EnemyHitFlash>& t) {
+  t.Field("_flashColor", &EnemyHitFlash::_flashColor).Field("_flashDuration", &EnemyHitFlash::_flashDuration);
+}
+
+void EnemyHitFlash::Initialize(RagdollEnemy& facade) {
+  const engine::Ref<EnemyHitFlash> self(this);
+  facade.Died.Add([self](DeathCause) {
+    if (EnemyHitFlash* flash = self.Get()) flash->Flash();
+  });
+}
+
+void EnemyHitFlash::Flash() {
+  if (!_tinted.empty()) return;
+  for (engine::SpriteRenderer* sprite : GetGameObject().GetComponentsInChildren<engine::SpriteRenderer>()) {
+    _tinted.push_back({sprite, sprite->GetColor()});
+    const engine::Color c = sprite->GetColor();
+    sprite->SetColor({_flashColor.r * c.r, _flashColor.g * c.g, _flashColor.b * c.b, c.a});
+  }
+  StartRoutine(Restore());
+}
+
+engine::Routine EnemyHitFlash::Restore() {
+  co_await engine::Wait(_flashDuration);
+  for (const Tinted& t : _tinted) {
+    if (engine::SpriteRenderer* sprite = t.sprite.Get()) sprite->SetColor(t.color);
+  }
+  _tinted.clear();
+}
+
 // --- EnemyVoice ------------------------------------------------------------
 
 void EnemyVoice::Describe(engine::TypeBuilder<EnemyVoice>& t) {
@@ -136,6 +169,11 @@ void EnemyVoice::Initialize(RagdollEnemy& facade) {
   _animator = facade.GetGameObject().GetComponent<engine::Animator>();
   _silent = false;
   _bulletNear = false;
+  const engine::Vec3 at = facade.GetTransform().Position();
+  std::uint32_t x = 0, y = 0;
+  std::memcpy(&x, &at.x, sizeof x);
+  std::memcpy(&y, &at.y, sizeof y);
+  _random = engine::random::CurrentSeed() ^ (static_cast<std::uint64_t>(x) << 32 | y) ^ 0x5EED5EED5EED5EEDull;
   const engine::Ref<EnemyVoice> self(this);
   facade.Died.Add([self](DeathCause) {
     EnemyVoice* voice = self.Get();
@@ -152,15 +190,28 @@ void EnemyVoice::Initialize(RagdollEnemy& facade) {
   if (!_taunts.empty()) StartRoutine(Taunts());
 }
 
+// splitmix64: small, fast and the same on every compiler.
+std::uint64_t EnemyVoice::Next() {
+  std::uint64_t z = (_random += 0x9E3779B97F4A7C15ull);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+float EnemyVoice::Between(float min, float max) {
+  const float unit = static_cast<float>(Next() >> 40) / static_cast<float>(1u << 24);
+  return min + (max - min) * unit;
+}
+
 void EnemyVoice::Set(const std::vector<std::string>& triggers) {
   engine::Animator* animator = _animator.Get();
   if (animator == nullptr || triggers.empty() || _silent) return;
-  animator->SetTrigger(triggers[static_cast<std::size_t>(engine::random::Range(0, static_cast<int>(triggers.size())))]);
+  animator->SetTrigger(triggers[static_cast<std::size_t>(Next() % triggers.size())]);
 }
 
 engine::Routine EnemyVoice::Taunts() {
   while (!_silent) {
-    co_await engine::Wait(engine::random::Range(_minTauntInterval, _maxTauntInterval));
+    co_await engine::Wait(Between(_minTauntInterval, _maxTauntInterval));
     Set(_taunts);
   }
 }

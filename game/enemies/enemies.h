@@ -39,6 +39,7 @@
 
 namespace engine {
 class Animator;
+class SpriteRenderer;
 class GameObject;
 class Transform;
 template <class T>
@@ -88,8 +89,10 @@ class IEnemyService {
 // death cry), straight away, as the body goes limp. The sound switch is the
 // audio service's: a muted service plays them silently.
 //
-// Picks and intervals come from the game's seeded random source and the
-// bullet check reads only positions, so a replay hears and sees the same.
+// Picks and intervals come from a stream of its own, seeded from the game's
+// seed and the enemy's spawn position: a replay hears and sees the same, and
+// the game's shared random source (coin rewards, sound variants, pets) draws
+// exactly what it drew before enemies had voices.
 // Who owns what: a component of the enemy template beside RagdollEnemy; the
 // enemy and the animator are weak handles, the routine is its own.
 class EnemyVoice final : public engine::Component, public IEnemyService {
@@ -103,6 +106,8 @@ class EnemyVoice final : public engine::Component, public IEnemyService {
  private:
   engine::Routine Taunts();
   void Set(const std::vector<std::string>& triggers);
+  std::uint64_t Next();
+  float Between(float min, float max);
 
   std::vector<std::string> _taunts;
   std::vector<std::string> _fears;
@@ -113,6 +118,29 @@ class EnemyVoice final : public engine::Component, public IEnemyService {
   engine::Ref<engine::Animator> _animator;
   bool _bulletNear = false;
   bool _silent = false;  // dead or fallen: no more taunts or fear
+  std::uint64_t _random = 0;
+};
+
+// EnemyHitFlash: the moment an enemy dies every sprite of its body takes
+// `_flashColor` for `_flashDuration` seconds of game time, then its own
+// colour again. Drawing only; limbs torn off meanwhile keep their colour.
+class EnemyHitFlash final : public engine::Component, public IEnemyService {
+ public:
+  static void Describe(engine::TypeBuilder<EnemyHitFlash>& t);
+  void Initialize(RagdollEnemy& facade) override;
+  void Flash();
+  bool Flashing() const { return !_tinted.empty(); }
+
+ private:
+  engine::Routine Restore();
+
+  engine::Color _flashColor{1.0f, 0.38f, 0.32f, 1.0f};
+  float _flashDuration = 0.12f;
+  struct Tinted {
+    engine::Ref<engine::SpriteRenderer> sprite;
+    engine::Color color;
+  };
+  std::vector<Tinted> _tinted;
 };
 
 // The footing probe: a 1 x 1 m box swept from `_raycastOrigin` along

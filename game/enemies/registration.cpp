@@ -17,6 +17,7 @@ void RegisterEnemyComponents(engine::Registry& r) {
   r.Register<RagdollEnemy>("RagdollEnemy");
   r.Register<GroundedService>("GroundedService");
   r.Register<EnemyVoice>("EnemyVoice");
+  r.Register<EnemyHitFlash>("EnemyHitFlash");
   r.Register<HittableBone>("HittableBone");
   r.Register<PhysicsDamageListener>("PhysicsDamageListener");
   r.Register<EnemyBoneTransformProvider>("EnemyBoneTransformProvider");

@@ -3,6 +3,7 @@
 #include "engine/data/registry.h"
 #include "game/level/background_image_setter.h"
 #include "game/level/game_installer.h"
+#include "game/level/hit_feedback.h"
 #include "game/level/level_container.h"
 #include "game/level/level_service.h"
 #include "game/level/level_switcher.h"
@@ -20,6 +21,7 @@ void RegisterLevelComponents(engine::Registry& r) {
   r.Enum<HostageType>("HostageType",
                       {{"Panda", HostageType::Panda}, {"Elephant", HostageType::Elephant}, {"Dog", HostageType::Dog}});
   r.Register<GameInstaller>("GameInstaller");
+  r.Register<HitFeedback>("HitFeedback");
   r.Register<LevelSwitcher>("LevelSwitcher");
   r.Register<LevelContainer>("LevelContainer");
   r.Register<LevelService>("LevelService");

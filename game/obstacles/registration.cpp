@@ -1,6 +1,7 @@
 #include "game/obstacles/registration.h"
 
 #include "engine/data/registry.h"
+#include "game/obstacles/effect_flash.h"
 #include "game/obstacles/moving_obstacles.h"
 #include "game/obstacles/obstacles.h"
 
@@ -15,6 +16,7 @@ void RegisterObstacleComponents(engine::Registry& r) {
                                                 {"Cylinder", RollingShapeType::Cylinder},
                                                 {"Other", RollingShapeType::Other}});
   r.Register<HittableAudioFacade>("HittableAudioFacade");
+  r.Register<EffectFlash>("EffectFlash");
   r.Register<ObstacleService>("ObstacleService");
   r.Register<WoodInspector>("WoodInspector");
   r.Register<DynamiteInspector>("DynamiteInspector");

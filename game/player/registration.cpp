@@ -5,6 +5,7 @@
 #include "game/aiming/character_views.h"
 #include "game/audio/character_audio_facade.h"
 #include "game/bullets/bullet_audio_facade.h"
+#include "game/bullets/bullet_feedback.h"
 #include "game/bullets/bullets_pool.h"
 #include "game/hud/bullet_plack.h"
 #include "game/player/character.h"
@@ -28,6 +29,7 @@ void RegisterPlayerComponents(engine::Registry& r) {
   r.Register<CharacterTwoHandView>("CharacterTwoHandView");
   r.Register<AimPoint>("AimPoint");
   r.Register<Bullet>("Bullet");
+  r.Register<BulletFeedback>("BulletFeedback");
   r.Register<BulletsPool>("BulletsPool");
   r.Register<BulletAudioFacade>("BulletAudioFacade");
   r.Register<BulletPlack>("BulletPlack");

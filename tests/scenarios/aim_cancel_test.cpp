@@ -1,6 +1,6 @@
 // Taking an aim back on the shipped level 1: a release on the character, or
 // over a HUD button, fires nothing; the level's solution then wins with the
-// events it always gave (the sound lines aside).
+// events it always gave (the sound lines aside), coin reward included.
 
 #include "tests/scenarios/shipped_game.h"
 
@@ -37,8 +37,11 @@ TEST_F(AimCancel, AReleaseOnTheCharacterOrAButtonFiresNothingAndTheSolutionStill
   EXPECT_EQ(FrameOf(lines, "level_started", "", 1), -1) << "the button under the release was not pressed";
   EXPECT_GE(FrameOf(lines, "level_won"), 42) << ::testing::PrintToString(lines);
 
-  // The solution alone: the same events as ever, and the sounds of the shot.
-  const std::vector<std::string> solution = PlayScript(1, std::string("2 down ") + kAim + "\n4 up " + kAim + "\n", 40, "solution");
+  // The solution alone: the same events as ever, up to the win frame for
+  // frame (the slow motion of the winning kill lets the bullet's flight end
+  // three frames later than at full speed), and the sounds of the shot.
+  const std::vector<std::string> solution =
+      PlayScript(1, std::string("2 down ") + kAim + "\n4 up " + kAim + "\n", 200, "solution");
   EXPECT_EQ(WithoutSounds(solution), (std::vector<std::string>{
                                          R"({"frame":0,"event":"scene_loaded","scene":"Tarvix"})",
                                          R"({"frame":0,"event":"tutorial_shown","level":1})",
@@ -46,7 +49,9 @@ TEST_F(AimCancel, AReleaseOnTheCharacterOrAButtonFiresNothingAndTheSolutionStill
                                          R"({"frame":4,"event":"shot","bullets_left":2})",
                                          R"({"frame":36,"event":"enemy_died","alive":0,"cause":"bullet"})",
                                          R"({"frame":36,"event":"level_won"})",
-                                         R"({"frame":37,"event":"bullet_died","reason":"budget"})",
+                                         R"({"frame":40,"event":"bullet_died","reason":"budget"})",
+                                         R"({"frame":192,"event":"coins","balance":32})",
+                                         R"({"frame":192,"event":"screen_shown","screen":"WinScreen"})",
                                      }));
   EXPECT_EQ(FrameOf(solution, "sound", "\"Shot\""), 4) << ::testing::PrintToString(solution);
 }

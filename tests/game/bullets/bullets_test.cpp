@@ -4,6 +4,9 @@
 
 #include "tests/game/bullets/shooting_fixture.h"
 
+#include "engine/render/particle_system.h"
+#include "game/bullets/bullet_feedback.h"
+
 #include "engine/core/loop.h"
 #include "engine/data/loader.h"
 #include "engine/scene/game_object.h"
@@ -329,6 +332,43 @@ TEST_F(PoolCapacityCheck, CapacityCoversTheLargestBudget) {
   EXPECT_NO_THROW(Tarvix::CheckBulletPoolCapacity(1, "p", "", folder / "none"));
   std::ofstream(folder / "broken.json") << "{";
   EXPECT_THROW(Tarvix::LargestBulletBudget(folder), engine::ContentError);
+}
+
+// A flying bullet draws a short trail through its last frame positions and
+// throws sparks from the pool's shared system where it bounces, not where
+// it flies through; the sparks outlive the bullet that died on its last wall.
+TEST_F(Bullets, TrailFollowsTheFlightAndSparksMarkOnlyTheBounces) {
+  Wall("Wall", {3, 0}, {0.5f, 20});
+  Target("Target", {1.5f, 0}, {0.4f, 0.4f}, 0, false);
+  Bullet& original = BulletTemplate(20, 1);
+  engine::GameObject& trail = original.GetGameObject().CreateChild("Trail");
+  trail.AddComponent<engine::LineRenderer>().SetPositions({});
+  auto& feedback = original.GetGameObject().AddComponent<Tarvix::BulletFeedback>();
+  SetField(registry, feedback, "_trail", engine::Ref<engine::LineRenderer>(trail.GetComponent<engine::LineRenderer>()));
+  Tarvix::BulletsPool& pool = Pool(original, 1);
+  auto& sparks = pool.GetGameObject().CreateChild("Sparks").AddComponent<engine::ParticleSystem>();
+  sparks.Stop(true);
+  sparks.Settings().startLifetime = 0.5f;
+
+  Bullet& b = Fire(pool, {0, 0}, {1, 0});
+  auto* shown = b.GetGameObject().GetComponent<Tarvix::BulletFeedback>();
+  ASSERT_NE(shown, nullptr);
+  loop.RunFrames(4);
+  ASSERT_EQ(shown->TrailPoints().size(), 4u);
+  EXPECT_GT(shown->TrailPoints()[0].x, shown->TrailPoints()[3].x) << "newest first";
+  loop.RunFrames(3);
+  EXPECT_EQ(shown->TrailPoints().size(), 6u) << "a short trail";
+  EXPECT_TRUE(b.IsFlying());
+  EXPECT_EQ(sparks.ParticleCount(), 0) << "the target it flew through throws none";
+
+  for (int i = 0; i < 30 && b.IsFlying(); ++i) loop.RunFrames(1);
+  ASSERT_FALSE(b.IsFlying()) << "its budget of one ends on the wall";
+  EXPECT_GT(sparks.ParticleCount(), 0);
+  EXPECT_NEAR(sparks.GetTransform().Position().x, 2.75f, 0.05f) << "at the wall's face";
+  Bullet& again = Fire(pool, {0, 1}, {1, 0});
+  ASSERT_EQ(&again, &b);
+  loop.RunFrames(1);
+  EXPECT_EQ(shown->TrailPoints().size(), 1u) << "a new flight starts a new trail";
 }
 
 }  // namespace

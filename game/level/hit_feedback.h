@@ -1,0 +1,77 @@
+#pragma once
+// What a player feels besides the sounds, for the whole game scene.
+//
+// HitFeedback listens to the scene's GameSignals: an explosion shakes the
+// picture (the main camera's picture offset: the camera does not move, so
+// neither the physics nor the pointer-to-world mapping sees it), and the
+// kill that wins the level plays in slow motion (the time scale at
+// `_slowMotionScale` for `_slowMotionDuration` seconds of real time). A
+// level start ends both at once, so a level always starts at full speed.
+//
+// It is deterministic: the shake is a fixed curve of the frames' real deltas
+// (fixed headless), so a replay or the level checker sees the same events
+// with it as without. The slow motion changes when later things happen after a win, never
+// before it. The time scale is put back only if it is still the one set
+// here (a pause that came in between keeps its own).
+//
+// Who owns what: HitFeedback sits in the game scene with weak handles to
+// the level switcher (whose signals it hears) and the camera. Main thread only.
+
+#include "engine/core/math.h"
+#include "engine/core/event.h"
+#include "engine/scene/component.h"
+#include "engine/scene/ref.h"
+
+namespace engine {
+class Camera;
+template <class T>
+class TypeBuilder;
+}  // namespace engine
+
+namespace Tarvix {
+
+class LevelSwitcher;
+
+class HitFeedback final : public engine::Component {
+ public:
+  static void Describe(engine::TypeBuilder<HitFeedback>& t);
+
+  // Starts a shake of the picture (a stronger one replaces a weaker one).
+  void Shake(float amplitude, float duration);
+  // The winning kill: slow motion from now.
+  void StartSlowMotion();
+  // Ends the shake and the slow motion now.
+  void Settle();
+
+  bool Shaking() const { return _shakeLeft > 0; }
+  bool InSlowMotion() const { return _slowLeft > 0; }
+
+ protected:
+  void OnEnable() override;
+  void OnDisable() override;
+  void OnLateUpdate() override;
+
+ private:
+  engine::Camera* ShakenCamera() const;
+  float SlowScale() const;
+  void EndSlowMotion();
+
+  engine::Ref<LevelSwitcher> _levelSwitcher;
+  engine::Ref<engine::Camera> _camera;  // empty: the main camera
+  float _shakeAmplitude = 0.22f;        // world units at the start of a charge's shake
+  float _shakeDuration = 0.45f;         // seconds of real time
+  float _slowMotionScale = 0.3f;
+  float _slowMotionDuration = 0.7f;     // seconds of real time
+
+  float _shakeLeft = 0;
+  float _shakeLength = 0;
+  float _shakeStrength = 0;
+  float _shakeTime = 0;
+  float _slowLeft = 0;
+  engine::Ref<engine::Camera> _shaken;
+  engine::ListenerId _explosionListener = 0;
+  engine::ListenerId _deathListener = 0;
+  engine::ListenerId _startListener = 0;
+};
+
+}  // namespace Tarvix
