@@ -9,6 +9,7 @@
 #include "engine/data/loader.h"
 #include "engine/inject/context.h"
 #include "engine/platform/device.h"
+#include "engine/platform/file_access.h"
 #include "engine/platform/input.h"
 #include "engine/platform/window.h"
 #include "engine/core/log.h"
@@ -149,7 +150,8 @@ struct Driver::State : std::enable_shared_from_this<State> {
 
   std::vector<ScriptedPointer> script;
   std::size_t next = 0;
-  std::ofstream record;
+  engine::platform::OutputFile record;
+  bool recordFailed = false;  // logged once, reported again when the run ends
 
   // Only without an Application: the bare project context and the one scene.
   const engine::Registry* registry = nullptr;
@@ -245,20 +247,23 @@ struct Driver::State : std::enable_shared_from_this<State> {
   }
 
   void EndFrame() {
-    if (record.is_open()) {
+    if (record.IsOpen()) {
       const float height = static_cast<float>(engine::platform::Device::ScreenHeight());
       using engine::platform::PointerAction;
       for (const engine::platform::PointerEvent& e : engine::platform::Input::PointerEvents()) {
         const char* verb = e.action == PointerAction::Down ? "down" : e.action == PointerAction::Up ? "up" : "drag";
-        record << frame << ' ' << verb << ' ' << fmt::format("{:g} {:g}", e.position.x, height - e.position.y) << '\n';
+        record.Write(fmt::format("{} {} {:g} {:g}\n", frame, verb, e.position.x, height - e.position.y));
       }
       using engine::platform::Key;
       for (int k = static_cast<int>(Key::A); k < static_cast<int>(Key::Count); ++k) {
         if (engine::platform::Input::GetKeyDown(static_cast<Key>(k))) {
-          record << frame << " key " << engine::platform::KeyName(static_cast<Key>(k)) << '\n';
+          record.Write(fmt::format("{} key {}\n", frame, engine::platform::KeyName(static_cast<Key>(k))));
         }
       }
-      record.flush();
+      if (!record.Error().empty() && !recordFailed) {
+        recordFailed = true;
+        engine::log::Error("The input is no longer recorded: {}", record.Error());
+      }
     }
     ++frame;
   }
@@ -336,7 +341,7 @@ Driver::~Driver() {
   // do nothing from now on.
   s.hook->state = nullptr;
   s.events = nullptr;
-  s.record.close();
+  s.record.Close();
   if (application_ != nullptr) return;
   // Without an Application: a scene context goes before its scene, the
   // scene before the template library, the services last.
@@ -354,25 +359,35 @@ Driver::~Driver() {
 
 int Driver::Frame() const { return state_->frame; }
 
+bool Driver::FinishRecord(std::string& error) {
+  State& s = *state_;
+  if (s.record.Close()) return true;
+  error = "cannot record the input: " + s.record.Error();
+  return false;
+}
+
 bool Driver::Prepare(std::string& error, const Application::Bindings& projectBindings) {
   State& s = *state_;
   if (!s.options.inputFile.empty()) {
-    std::ifstream in(s.options.inputFile);
-    if (!in) {
-      error = s.options.inputFile + ": cannot open the input script";
+    // Read whole and bounded: a directory, a FIFO or /dev/zero is refused
+    // before a byte is read, and a script is never larger than this.
+    const engine::platform::FileRead read =
+        engine::platform::ReadFile(s.options.inputFile, kMaxInputScriptBytes, engine::platform::Links::Follow);
+    if (!read.Ok()) {
+      error = s.options.inputFile + ": cannot read the input script: " + read.reason;
       return false;
     }
+    std::istringstream in{std::string(read.Text())};
     if (!ParseInputScript(in, s.options.inputFile, s.script, error)) return false;
   }
   if (!s.options.recordFile.empty()) {
-    s.record.open(s.options.recordFile, std::ios::trunc);
-    if (!s.record) {
-      error = s.options.recordFile + ": cannot open the record file for writing";
+    if (!s.record.Open(s.options.recordFile) ||
+        !s.record.Write(fmt::format("# FRAME down|drag|up X Y (screen pixels from the top left of a {}x{} screen) "
+                                    "or FRAME key NAME\n",
+                                    engine::platform::Device::ScreenWidth(), engine::platform::Device::ScreenHeight()))) {
+      error = "cannot record the input: " + s.record.Error();
       return false;
     }
-    s.record << "# FRAME down|drag|up X Y (screen pixels from the top left of a "
-             << engine::platform::Device::ScreenWidth() << "x" << engine::platform::Device::ScreenHeight()
-             << " screen) or FRAME key NAME\n";
   }
   // The counter goes to disk before the project's progress service reads it.
   if (s.options.level > 0) {
@@ -475,6 +490,10 @@ int RunDriver(Application& application, const DriverOptions& options, bool headl
       return !failed && (frames < 0 || driver.Frame() < frames);
     });
     if (failed) return 1;
+  }
+  if (!driver.FinishRecord(error)) {
+    errors << "tarvix: " << error << '\n';
+    return 1;
   }
   return 0;
 }

@@ -109,6 +109,9 @@ class Driver {
 
   // Frames run so far (the frame about to run is this number).
   int Frame() const;
+  // Closes the --record file; false with "cannot record the input: PATH:
+  // reason" when any write to it failed (a full disk shows only there).
+  bool FinishRecord(std::string& error);
 
  private:
   struct State;
@@ -121,11 +124,16 @@ class Driver {
   Bindings sceneBindings_;
 };
 
+// The largest --input script read: a few bytes an event, so far more than
+// any recorded session holds.
+inline constexpr std::size_t kMaxInputScriptBytes = 16u << 20;
+
 // What `tarvix` runs: prepares, starts `options.startScene` (the splash when
 // empty) and runs `frames` frames headless (-1: one), or on the real clock
 // until quit or `frames`. Returns the exit code: 0; 1 on bad project
 // settings or content, or a first scene that is missing or cannot be
-// composed; 2 on a bad input script or a file that cannot be opened.
+// composed, or a --record file whose writes failed; 2 on a bad input script
+// or a file that cannot be opened.
 int RunDriver(Application& application, const DriverOptions& options, bool headless, int frames,
               std::ostream& events, std::ostream& errors, const Application::Bindings& projectBindings = {});
 

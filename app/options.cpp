@@ -5,10 +5,47 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <climits>
 #include <iostream>
 #include <string>
 
 namespace app {
+namespace {
+
+std::string Quoted(const std::string& text) {
+  return "'" + (text.size() > 40 ? text.substr(0, 37) + "..." : text) + "'";
+}
+
+// A whole number from 0 to `max` in plain digits: "-1", "1e3", "abc" and
+// numbers past `max` are refused naming the range in digits (the library's
+// own checks would name a range of 300-digit doubles, or wrap -1 round).
+CLI::Validator WholeNumber(std::uint64_t max) {
+  return CLI::Validator(
+      [max](std::string& text) -> std::string {
+        std::uint64_t value = 0;
+        const char* end = text.data() + text.size();
+        const bool digits = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+          return std::isdigit(static_cast<unsigned char>(c)) != 0;
+        });
+        const auto [stop, error] = std::from_chars(text.data(), end, value);
+        if (!digits || error != std::errc() || stop != end || value > max) {
+          return "expected a whole number from 0 to " + std::to_string(max) + ", found " + Quoted(text);
+        }
+        return {};
+      },
+      "0.." + std::to_string(max));
+}
+
+// A path or name given on the command line is never empty: an empty
+// --data-dir would quietly fall back to the player's own save folder.
+const CLI::Validator kNotEmpty(
+    [](std::string& text) -> std::string { return text.empty() ? "expected a path or a name, found nothing" : ""; },
+    "");
+
+}  // namespace
 
 int ParseOptions(int argc, char** argv, Options& options) {
   namespace platform = engine::platform;
@@ -22,27 +59,34 @@ int ParseOptions(int argc, char** argv, Options& options) {
       "tarvix"};
   cli.set_version_flag("--version", std::string("tarvix ") + kTarvixVersion, "Print the version and exit");
   cli.add_flag("--headless", options.headless, "Run without a window, with a fixed frame delta");
-  cli.add_option("--frames", options.frames, "Exit after this many frames")->check(CLI::NonNegativeNumber);
+  cli.add_option("--frames", options.frames, "Exit after this many frames")->check(WholeNumber(INT_MAX));
   std::uint64_t seed = 0;
-  auto* seedOption = cli.add_option("--seed", seed, "Seed the random source to reproduce a run");
-  cli.add_option("--data-dir", options.dataDir, "Folder for save files (default: $XDG_DATA_HOME/tarvix)");
+  auto* seedOption = cli.add_option("--seed", seed, "Seed the random source to reproduce a run")
+                         ->check(WholeNumber(UINT64_MAX));
+  cli.add_option("--data-dir", options.dataDir, "Folder for save files (default: $XDG_DATA_HOME/tarvix)")
+      ->check(kNotEmpty);
   cli.add_flag("--check-content", options.checkContent,
                "Load every file under the content folder, print every error, exit 1 if there is any");
   cli.add_option("--content-dir", options.contentDir,
                  "Content folder (default: $TARVIX_CONTENT, else share/tarvix/content beside the program's folder, "
-                 "else the checked-in content/)");
+                 "else the checked-in content/)")
+      ->check(kNotEmpty);
   cli.add_option("--start-scene", options.startScene,
-                 "Open this scene first, by its file name under content/scenes/ (default: Splash)");
+                 "Open this scene first, by its file name under content/scenes/ (default: Splash)")
+      ->check(kNotEmpty);
   cli.add_option("--level", options.level,
                  "Start the game scene on this level, one-based (writes the saved counter; use with --data-dir)")
       ->check(CLI::Range(1, 1000000));
   cli.add_option("--input", options.inputFile,
-                 "Replay pointer input from this file: FRAME down|drag|up|click X Y, screen pixels from the top left");
-  cli.add_option("--record", options.recordFile, "Write the pointer input seen to this file, in the --input format");
+                 "Replay pointer input from this file: FRAME down|drag|up|click X Y, screen pixels from the top left")
+      ->check(kNotEmpty);
+  cli.add_option("--record", options.recordFile, "Write the pointer input seen to this file, in the --input format")
+      ->check(kNotEmpty);
   cli.add_flag("--events", options.events, "Print what happens in the game as one JSON object per line");
   cli.add_option("--audio-wav", options.audioWav,
-                 "Write the mixed sound of the run to this WAV file (headless too; a failed write exits 1)");
-  cli.add_option("--screenshot", options.screenshot, "Write the last frame to this PNG file");
+                 "Write the mixed sound of the run to this WAV file (headless too; a failed write exits 1)")
+      ->check(kNotEmpty);
+  cli.add_option("--screenshot", options.screenshot, "Write the last frame to this PNG file")->check(kNotEmpty);
   cli.add_option("--screen", options.screen, "Screen size in pixels, WxH (default 1280x720)")
       ->check(CLI::Validator(
           [](std::string& text) {

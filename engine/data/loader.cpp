@@ -4,6 +4,7 @@
 #include "engine/data/instantiate.h"
 #include "engine/data/registry.h"
 #include "engine/inject/installer.h"
+#include "engine/platform/file_access.h"
 #include "engine/scene/layers.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/transform.h"
@@ -112,14 +113,24 @@ bool NormalisePath(std::string_view raw, std::string& out, std::string& error) {
   return true;
 }
 
-bool ReadFile(const std::filesystem::path& path, std::string& text) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  text = s.str();
+// The largest content file read: the biggest authored file is a few dozen KiB.
+constexpr std::size_t kMaxContentFileBytes = 16u << 20;
+
+// A content file, whole. A FIFO, a device, a folder or a file past the bound
+// is refused before a byte is read (a link inside the content folder is
+// followed: whoever controls that folder controls the game). False with the
+// detail of the error: the file is missing, or why it cannot be read.
+bool ReadFile(const std::filesystem::path& path, std::string& text, std::string& detail) {
+  const platform::FileRead read = platform::ReadFile(path.string(), kMaxContentFileBytes, platform::Links::Follow);
+  if (read.Missing()) {
+    detail = "file not found in the content folder";
+    return false;
+  }
+  if (!read.Ok()) {
+    detail = "cannot read the file: " + read.reason;
+    return false;
+  }
+  text.assign(read.Text());
   return true;
 }
 
@@ -325,7 +336,8 @@ class ContentReader {
     if (pathOut != nullptr) *pathOut = path;
     if (lib_.Find(path) == nullptr) {
       std::error_code ec;
-      if (!std::filesystem::is_regular_file(lib_.ContentRoot() / path, ec)) {
+      // Anything there (a FIFO too) is left to Load, which says why it cannot be read.
+      if (!std::filesystem::exists(lib_.ContentRoot() / path, ec)) {
         Fail(pointer, "template file '" + path + "' not found");
       }
     }
@@ -723,9 +735,9 @@ GameObject& TemplateLibrary::Load(std::string_view path) {
   std::string key, error;
   if (!NormalisePath(path, key, error)) throw ContentError(std::string(path), "", error);
   if (GameObject* found = Find(key)) return *found;
-  std::string text;
-  if (std::find(loading_.begin(), loading_.end(), key) == loading_.end() && !ReadFile(root_ / key, text)) {
-    throw ContentError(key, "", "file not found in the content folder");
+  std::string text, detail;
+  if (std::find(loading_.begin(), loading_.end(), key) == loading_.end() && !ReadFile(root_ / key, text, detail)) {
+    throw ContentError(key, "", detail);
   }
   return LoadText(key, text);
 }
@@ -733,8 +745,8 @@ GameObject& TemplateLibrary::Load(std::string_view path) {
 GameObject& TemplateLibrary::Reload(std::string_view path) {
   std::string key, error;
   if (!NormalisePath(path, key, error)) throw ContentError(std::string(path), "", error);
-  std::string text;
-  if (!ReadFile(root_ / key, text)) throw ContentError(key, "", "file not found in the content folder");
+  std::string text, detail;
+  if (!ReadFile(root_ / key, text, detail)) throw ContentError(key, "", detail);
   auto it = entries_.find(key);
   if (it == entries_.end()) return LoadText(key, text);
   std::unique_ptr<Entry> old = std::move(it->second);
@@ -870,8 +882,8 @@ LoadedScene LoadSceneText(TemplateLibrary& library, std::string_view path, std::
 LoadedScene LoadScene(TemplateLibrary& library, std::string_view path) {
   std::string key, error;
   if (!NormalisePath(path, key, error)) throw ContentError(std::string(path), "", error);
-  std::string text;
-  if (!ReadFile(library.ContentRoot() / key, text)) throw ContentError(key, "", "file not found in the content folder");
+  std::string text, detail;
+  if (!ReadFile(library.ContentRoot() / key, text, detail)) throw ContentError(key, "", detail);
   return LoadSceneText(library, key, text);
 }
 
@@ -886,7 +898,9 @@ std::vector<std::string> CheckContent(const Registry& registry, const std::files
   std::vector<std::string> files;
   for (auto it = std::filesystem::recursive_directory_iterator(contentRoot, ec);
        !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-    if (it->is_regular_file(ec) && it->path().extension() == ".json") {
+    // Not only regular files: a FIFO or a device named *.json is reported
+    // as what it is instead of being passed over (the game would refuse it).
+    if (!it->is_directory(ec) && it->path().extension() == ".json") {
       files.push_back(it->path().lexically_relative(contentRoot).generic_string());
     }
   }
@@ -906,8 +920,8 @@ std::vector<std::string> CheckContent(const Registry& registry, const std::files
         } else {
           // Other modules' data (project settings, sprite sheets, sound recipes, ...):
           // their own loaders judge the contents; here they must be well-formed.
-          std::string text;
-          ReadFile(contentRoot / file, text);
+          std::string text, detail;
+          if (!ReadFile(contentRoot / file, text, detail)) throw ContentError(file, "", detail);
           ContentReader(library, file).Parse(text);
         }
       } catch (const ContentError& e) {

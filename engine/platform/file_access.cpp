@@ -157,4 +157,52 @@ bool WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> 
   return true;
 }
 
+OutputFile::~OutputFile() { Close(); }
+
+bool OutputFile::Fail(const char* what, int err) {
+  if (error_.empty()) error_ = path_ + ": " + what + (err != 0 ? std::string(": ") + std::strerror(err) : std::string());
+  return false;
+}
+
+bool OutputFile::Open(const std::string& path) {
+  Close();
+  path_ = path;
+  error_.clear();
+  // Non-blocking: a FIFO with no reader is refused at once instead of
+  // waiting for ever; the descriptor is made blocking again for the writes.
+  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
+  if (fd_ < 0) return Fail("cannot create the file", errno);
+  const int flags = ::fcntl(fd_, F_GETFL);
+  if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
+  return true;
+}
+
+bool OutputFile::Write(std::string_view bytes) {
+  if (fd_ < 0 || !error_.empty()) return false;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return Fail("cannot write", n < 0 ? errno : EIO);
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool OutputFile::Close() {
+  if (fd_ < 0) return error_.empty();
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) Fail("cannot finish writing", errno);
+  return error_.empty();
+}
+
+bool WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes, std::string* error) {
+  OutputFile file;
+  const bool ok = file.Open(path) &&
+                  file.Write({reinterpret_cast<const char*>(bytes.data()), bytes.size()}) && file.Close();
+  if (!ok && error != nullptr) *error = file.Error();
+  return ok;
+}
+
 }  // namespace engine::platform

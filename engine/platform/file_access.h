@@ -83,6 +83,40 @@ inline bool WriteFileAtomically(const std::string& path, std::string_view text, 
       path, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), error);
 }
 
+// A file this run writes from start to end at a path someone named (a
+// screenshot, a record of the input): created or truncated, every write
+// checked through the close, since a full disk or a network file system may
+// report its failure only there. The first failure is kept as "PATH: reason"
+// and later writes are dropped, so a file that went wrong is reported once
+// and never passes for a good one. No temporary file and no rename: the
+// path may be a device or a pipe the caller chose. Single-threaded.
+class OutputFile {
+ public:
+  OutputFile() = default;
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  // False with Error() set when the file cannot be created.
+  bool Open(const std::string& path);
+  bool IsOpen() const { return fd_ >= 0; }
+  // False once this or any earlier write failed.
+  bool Write(std::string_view bytes);
+  // Closes; false with Error() set when this or any earlier step failed. Idempotent.
+  bool Close();
+  const std::string& Error() const { return error_; }
+
+ private:
+  bool Fail(const char* what, int err);
+  int fd_ = -1;
+  std::string path_;
+  std::string error_;
+};
+
+// Writes `bytes` to `path` through an OutputFile; false with "PATH: reason"
+// in `error` when any step failed.
+bool WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes, std::string* error = nullptr);
+
 // "a FIFO", "a directory", ... for an st_mode; "a regular file" for one.
 std::string FileKindName(unsigned mode);
 

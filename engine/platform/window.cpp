@@ -89,6 +89,10 @@ void PlatformSystem::PumpWindowEvents() {
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
           Device::SetScreenSize(e.window.data1, e.window.data2);
+        } else if (e.window.event == SDL_WINDOWEVENT_SHOWN) {
+          // The window is on the display and takes input from here on: what
+          // a script driving the window waits for.
+          log::Message("Window shown ({}x{})", Device::ScreenWidth(), Device::ScreenHeight());
         }
         break;
       case SDL_MOUSEBUTTONDOWN:

@@ -1,6 +1,7 @@
 #include "engine/render/sdl_renderer.h"
 
 #include "engine/core/log.h"
+#include "engine/platform/file_access.h"
 #include "engine/platform/window.h"
 #include "engine/render/font_cache.h"
 #include "engine/render/geometry.h"
@@ -12,6 +13,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -366,13 +368,61 @@ class SdlRenderer : public Renderer {
     }
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), size_.x, size_.y, 32, size_.x * 4,
                                                         SDL_PIXELFORMAT_RGBA32);
-    const bool ok = s != nullptr && IMG_SavePNG(s, path.c_str()) == 0;
-    if (!ok) log::Error("Cannot save the screenshot {}: {}", path, IMG_GetError());
+    // Encoded in memory, then written in one checked write: the image
+    // library's own file writes would take a full disk for success.
+    std::vector<std::uint8_t> png;
+    SDL_RWops* out = MemoryWriter(png);
+    const bool encoded = s != nullptr && out != nullptr && IMG_SavePNG_RW(s, out, 0) == 0;
+    if (!encoded) log::Error("Cannot save the screenshot {}: {}", path, IMG_GetError());
+    if (out != nullptr) SDL_FreeRW(out);
     if (s != nullptr) SDL_FreeSurface(s);
-    return ok;
+    if (!encoded) return false;
+    std::string error;
+    if (!platform::WriteWholeFile(path, png, &error)) {
+      log::Error("Cannot save the screenshot {}", error);
+      return false;
+    }
+    return true;
   }
 
  private:
+  // An SDL stream that appends what is written to `bytes` (which outlives it).
+  static SDL_RWops* MemoryWriter(std::vector<std::uint8_t>& bytes) {
+    SDL_RWops* rw = SDL_AllocRW();
+    if (rw == nullptr) return nullptr;
+    rw->type = SDL_RWOPS_UNKNOWN;
+    rw->hidden.unknown.data1 = &bytes;
+    rw->hidden.unknown.data2 = nullptr;  // the write position, as an offset
+    rw->size = [](SDL_RWops* c) -> Sint64 { return static_cast<Sint64>(Bytes(c).size()); };
+    rw->seek = [](SDL_RWops* c, Sint64 offset, int whence) -> Sint64 {
+      const Sint64 base = whence == RW_SEEK_SET ? 0 : whence == RW_SEEK_CUR ? Position(c) : static_cast<Sint64>(Bytes(c).size());
+      const Sint64 to = base + offset;
+      if (to < 0) return -1;
+      c->hidden.unknown.data2 = reinterpret_cast<void*>(static_cast<std::uintptr_t>(to));
+      return to;
+    };
+    rw->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
+    rw->write = [](SDL_RWops* c, const void* data, size_t size, size_t count) -> size_t {
+      std::vector<std::uint8_t>& b = Bytes(c);
+      const std::size_t at = static_cast<std::size_t>(Position(c)), n = size * count;
+      if (b.size() < at + n) b.resize(at + n);
+      std::memcpy(b.data() + at, data, n);
+      c->hidden.unknown.data2 = reinterpret_cast<void*>(static_cast<std::uintptr_t>(at + n));
+      return count;
+    };
+    rw->close = [](SDL_RWops* c) -> int {
+      SDL_FreeRW(c);
+      return 0;
+    };
+    return rw;
+  }
+  static std::vector<std::uint8_t>& Bytes(SDL_RWops* c) {
+    return *static_cast<std::vector<std::uint8_t>*>(c->hidden.unknown.data1);
+  }
+  static Sint64 Position(SDL_RWops* c) {
+    return static_cast<Sint64>(reinterpret_cast<std::uintptr_t>(c->hidden.unknown.data2));
+  }
+
   Vec2i QueryOutputSize() const {
     if (surface_ != nullptr) return {surface_->w, surface_->h};
     int w = 0, h = 0;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -244,7 +245,7 @@ TEST(CommandLine, HostileLevelsAreRefusedByTheCheckAndByPlay) {
   for (int i = 0; i < 50000; ++i) deep += "]}";
   struct Row {
     const char* what;
-    std::string level;
+    std::string level;  // empty: a FIFO in the level file's place
     const char* said;
   };
   const Row rows[] = {
@@ -258,6 +259,7 @@ TEST(CommandLine, HostileLevelsAreRefusedByTheCheckAndByPlay) {
        "2147483647"},
       {"a collider of no size", replaced(R"("size": [24, 2]})", R"("size": [24, 0]})"),
        "levels/level01.json: /children/0/children/0/components/0/size/1: expected a number above 0 and at most 10000"},
+      {"a FIFO that no one writes", "", "levels/level01.json: /: cannot read the file: a FIFO, not a regular file"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -265,7 +267,12 @@ TEST(CommandLine, HostileLevelsAreRefusedByTheCheckAndByPlay) {
     tarvix_test::TempDataFolder scratch;
     const fs::path content = fs::path(scratch.Path()) / "content";
     fs::copy(TARVIX_CONTENT_DIR, content, fs::copy_options::recursive);
-    std::ofstream(content / "levels/level01.json", std::ios::trunc) << row.level;
+    if (row.level.empty()) {
+      fs::remove(content / "levels/level01.json");
+      ASSERT_EQ(::mkfifo((content / "levels/level01.json").c_str(), 0600), 0);
+    } else {
+      std::ofstream(content / "levels/level01.json", std::ios::trunc) << row.level;
+    }
     const Outcome check = RunGame({"--check-content", "--content-dir", content.string()}, scratch.Path());
     EXPECT_EQ(check.exitCode, 1) << check.err;
     EXPECT_NE(check.err.find(row.said), std::string::npos) << check.err.substr(0, 2000);

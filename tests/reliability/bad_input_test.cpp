@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -60,6 +61,7 @@ struct Row {
   std::vector<std::string> args;  // "@" is replaced by the row's scratch folder
   int exitCode;
   std::vector<std::string> said;  // texts the output must hold
+  std::vector<std::string> notSaid = {};  // texts it must not
 };
 
 TEST(BadInput, CommandLineRowsExitWithTheirCodeAndSayWhy) {
@@ -67,6 +69,11 @@ TEST(BadInput, CommandLineRowsExitWithTheirCodeAndSayWhy) {
   {
     std::ofstream(scratch.Path() + "/a_file") << "not a folder\n";
   }
+  // Scripts that are no script: a FIFO nobody writes (an open would wait for
+  // ever) and a file past the bound (sparse: it costs no disk).
+  ASSERT_EQ(::mkfifo((scratch.Path() + "/fifo").c_str(), 0600), 0);
+  std::ofstream(scratch.Path() + "/huge.txt").close();
+  std::filesystem::resize_file(scratch.Path() + "/huge.txt", (16u << 20) + 1);
   // The data tests' broken files (one of every kind of error) in a content
   // folder with the game's own project settings: each file must be named.
   const std::filesystem::path broken = TARVIX_DATA_FIXTURES "/broken";
@@ -91,6 +98,30 @@ TEST(BadInput, CommandLineRowsExitWithTheirCodeAndSayWhy) {
       {"content with every kind of error", {"--check-content", "--content-dir", content}, 1, everyBrokenFile},
       {"data folder that is a file", {"--headless", "--frames", "2", "--data-dir", "@/a_file"}, 0,
        {"Failed to load data!", "Failed to save data!"}},
+      // Numbers and paths: a short reason in plain digits, never a silent fallback.
+      {"empty data folder", {"--headless", "--frames", "2", "--data-dir", ""}, 2,
+       {"\ntarvix: --data-dir: expected a path or a name, found nothing\n"}, {"Failed to load data!"}},
+      {"negative seed", {"--seed", "-1"}, 2,
+       {"\ntarvix: --seed: expected a whole number from 0 to 18446744073709551615, found '-1'\n"}},
+      {"seed past 64 bits", {"--seed", "99999999999999999999999"}, 2,
+       {"\ntarvix: --seed: expected a whole number from 0 to 18446744073709551615, found '99999999999999999999999'\n"}},
+      {"frame count that is no number", {"--frames", "abc"}, 2,
+       {"\ntarvix: --frames: expected a whole number from 0 to 2147483647, found 'abc'\n"}, {"e+308"}},
+      // Files the game reads or writes at a path it is given.
+      {"input script that is a folder", {"--headless", "--data-dir", "@", "--input", "@"}, 2,
+       {": cannot read the input script: a directory, not a regular file"}},
+      {"input script that never ends", {"--headless", "--data-dir", "@", "--input", "/dev/zero"}, 2,
+       {"/dev/zero: cannot read the input script: a character device, not a regular file"}},
+      {"input script that is a FIFO", {"--headless", "--data-dir", "@", "--input", "@/fifo"}, 2,
+       {"/fifo: cannot read the input script: a FIFO, not a regular file"}},
+      {"input script past the bound", {"--headless", "--data-dir", "@", "--input", "@/huge.txt"}, 2,
+       {"/huge.txt: cannot read the input script: too large (more than 16777216 bytes)"}},
+      {"screenshot on a full disk", {"--headless", "--frames", "2", "--data-dir", "@", "--screenshot", "/dev/full"}, 1,
+       {"Cannot save the screenshot /dev/full: cannot write: No space left on device"}, {"Screenshot written"}},
+      {"screenshot into a missing folder", {"--headless", "--frames", "2", "--data-dir", "@", "--screenshot", "@/no/a.png"},
+       1, {"/no/a.png: cannot create the file: No such file or directory"}, {"Screenshot written"}},
+      {"input record on a full disk", {"--headless", "--frames", "2", "--data-dir", "@", "--record", "/dev/full"}, 2,
+       {"tarvix: cannot record the input: /dev/full: cannot write: No space left on device"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -104,6 +135,7 @@ TEST(BadInput, CommandLineRowsExitWithTheirCodeAndSayWhy) {
     ASSERT_TRUE(WIFEXITED(outcome.status)) << "stopped by signal " << WTERMSIG(outcome.status) << "\n" << outcome.output;
     EXPECT_EQ(WEXITSTATUS(outcome.status), row.exitCode) << outcome.output;
     for (const std::string& text : row.said) EXPECT_NE(outcome.output.find(text), std::string::npos) << text << "\n" << outcome.output;
+    for (const std::string& text : row.notSaid) EXPECT_EQ(outcome.output.find(text), std::string::npos) << text << "\n" << outcome.output;
   }
   std::ifstream kept(scratch.Path() + "/a_file");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "not a folder\n") << "the file in the way is untouched";

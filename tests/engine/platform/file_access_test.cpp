@@ -147,4 +147,25 @@ TEST(WriteFileAtomically, AFailedWriteKeepsTheOldFileAndRemovesItsTemporaryFile)
   EXPECT_NE(error.find("No such file"), std::string::npos) << error;
 }
 
+// A write that fails part way (a disk that fills up) is kept as the first
+// error, later writes are dropped, and the close reports it again; a file
+// that wrote and closed cleanly reads back whole.
+TEST(OutputFile, TheFirstFailureStaysAndTheCloseReportsIt) {
+  engine::platform::OutputFile full;
+  ASSERT_TRUE(full.Open("/dev/full")) << full.Error();
+  EXPECT_FALSE(full.Write("0 down 1 2\n"));
+  EXPECT_EQ(full.Error(), "/dev/full: cannot write: No space left on device");
+  EXPECT_FALSE(full.Write("1 up 1 2\n"));
+  EXPECT_FALSE(full.Close());
+  EXPECT_FALSE(full.Close()) << "still failed";
+  EXPECT_EQ(full.Error(), "/dev/full: cannot write: No space left on device");
+
+  Folder folder;
+  const std::string path = folder / "record.txt";
+  engine::platform::OutputFile good;
+  ASSERT_TRUE(good.Open(path));
+  EXPECT_TRUE(good.Write("a") && good.Write("bc") && good.Close());
+  EXPECT_EQ(Get(path), "abc");
+}
+
 }  // namespace
