@@ -24,17 +24,6 @@ namespace Tarvix {
 
 using Core::Yarnim::Scripts::Physics::RagdollService;
 
-std::string_view DeathCauseName(DeathCause cause) {
-  switch (cause) {
-    case DeathCause::Bullet: return "bullet";
-    case DeathCause::Explosion: return "explosion";
-    case DeathCause::Impact: return "impact";
-    case DeathCause::Plank: return "plank";
-    case DeathCause::Unknown: break;
-  }
-  return "";
-}
-
 std::string_view EnemyTypeName(EnemyType type) {
   switch (type) {
     case EnemyType::Red: return "Red";

@@ -58,11 +58,6 @@ class EnemiesService;
 class EnemyPoint;
 class RagdollEnemy;
 
-// What killed an enemy, for the game's signals ("enemy_died" with its cause).
-enum class DeathCause : std::int32_t { Unknown = 0, Bullet = 1, Explosion = 2, Impact = 3, Plank = 4 };
-// "bullet", "explosion", "impact", "plank"; "" for Unknown.
-std::string_view DeathCauseName(DeathCause cause);
-
 // "Red", "Green".
 std::string_view EnemyTypeName(EnemyType type);
 
@@ -172,8 +167,9 @@ class RagdollEnemy final : public engine::Component, public Core::IInitializable
 
   int DurabilityDecreaseCount() const override { return _bulletDurabilityDecrease; }
   bool IsRicocheting() const override { return false; }  // bullets fly on through enemies
-  // Any hit kills: a direct strike (a bullet, or an object flying like one).
+  // Any hit kills: a bullet's strike, or another striker's with its cause.
   void GetHit(engine::Vec2 velocity) override { Launch(velocity, DeathCause::Bullet); }
+  void GetHitBy(engine::Vec2 velocity, DeathCause cause) override { Launch(velocity, cause); }
   // Kills after `delay` scaled seconds (an explosion's strike).
   void DelayHit(float delay, engine::Vec2 velocity) override;
   // The single death: reported to the service (which may complete the level),

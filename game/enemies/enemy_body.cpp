@@ -81,16 +81,12 @@ void HittableBone::DelayHit(float delay, engine::Vec2 velocity) { StartRoutine(D
 
 engine::Routine HittableBone::Delay(float delay, engine::Vec2 velocity) {
   co_await engine::Wait(delay);
-  GetHit(velocity, DeathCause::Explosion);
+  GetHitBy(velocity, DeathCause::Explosion);
 }
 
-void HittableBone::GetHit(engine::Vec2 velocity, DeathCause cause) {
+void HittableBone::GetHitBy(engine::Vec2 velocity, DeathCause cause) {
   if (_isDamaged) return;
-  if (auto* enemy = dynamic_cast<RagdollEnemy*>(_root.Get())) {
-    enemy->Launch(velocity, cause);
-  } else if (IHittable* root = _root.Get()) {
-    root->GetHit(velocity);
-  }
+  if (IHittable* root = _root.Get()) root->GetHitBy(velocity, cause);
   const int layer = engine::Layers::NameToLayer("Layer 2");
   if (layer >= 0) {
     GetGameObject().SetLayer(layer);
@@ -150,7 +146,7 @@ void PhysicsDamageListener::OnCollisionBegin(const engine::Collision2D& collisio
   for (const auto& ignored : _ignored) {
     if (ignored.Get() == other) return;  // a part of the same enemy
   }
-  _bone->GetHit(collision.relativeVelocity, DeathCause::Impact);
+  _bone->GetHitBy(collision.relativeVelocity, DeathCause::Impact);
 }
 
 // --- Bone rig --------------------------------------------------------------
@@ -231,7 +227,7 @@ void EnemyPhysicsBone::OnCollisionBegin(const engine::Collision2D& collision) {
   if (collision.gameObject == nullptr) return;
   IHittable* other = collision.gameObject->GetComponent<IHittable>();
   auto* body = GetGameObject().GetComponent<engine::Rigidbody2D>();
-  if (other != nullptr && body != nullptr) other->GetHit(body->LinearVelocity());
+  if (other != nullptr && body != nullptr) other->GetHitBy(body->LinearVelocity(), DeathCause::Impact);
 }
 
 void EnemyFollowBone::Describe(engine::TypeBuilder<EnemyFollowBone>& t) {

@@ -65,11 +65,11 @@ class HittableBone final : public engine::Component, public IHittable {
   // A limb costs a bullet what its enemy costs and, like it, lets it fly on.
   int DurabilityDecreaseCount() const override { return _root ? _root->DurabilityDecreaseCount() : 0; }
   bool IsRicocheting() const override { return _root ? _root->IsRicocheting() : false; }
-  void GetHit(engine::Vec2 velocity) override { GetHit(velocity, DeathCause::Bullet); }
+  void GetHit(engine::Vec2 velocity) override { GetHitBy(velocity, DeathCause::Bullet); }
   // Waits `delay` scaled seconds, then hits (an explosion's strike).
   void DelayHit(float delay, engine::Vec2 velocity) override;
-  // The hit with what caused it, passed on to an enemy root.
-  void GetHit(engine::Vec2 velocity, DeathCause cause);
+  // The hit with what caused it, passed on to the root.
+  void GetHitBy(engine::Vec2 velocity, DeathCause cause) override;
 
   bool IsDamaged() const { return _isDamaged; }
   engine::ParticleSystem* BloodInstance() const { return _bloodInstance.Get(); }

@@ -53,7 +53,7 @@ void RollingShape::OnCollisionBegin(const engine::Collision2D& collision) {
   if (body == nullptr || collision.gameObject == nullptr) return;
   const engine::Vec2 velocity = body->LinearVelocity();
   if (IHittable* other = collision.gameObject->GetComponent<IHittable>(); other != nullptr && other != this) {
-    other->GetHit(velocity);
+    other->GetHitBy(velocity, DeathCause::Impact);
     return;
   }
   // Bullets are the game's only continuous-collision bodies.

@@ -12,6 +12,7 @@
 #include "game/enemies/enemy_body.h"
 #include "game/obstacles/obstacles.h"
 #include "game/level/points.h"
+#include "game/obstacles/moving_obstacles.h"
 #include "tests/game/enemies/enemy_world.h"
 
 #include <cmath>
@@ -143,7 +144,11 @@ TEST_F(EnemiesServiceTest, TheLastDeathWinsWhateverCausedIt) {
     const char* name;
     const char* cause;
   };
-  const Case cases[] = {{"explosion", "explosion"}, {"plank", "plank"}, {"falling object", "impact"}};
+  // A stone and a rig's flying bone strike through the enemy's IHittable
+  // themselves: they fly on a layer the limbs' impact listeners ignore, so
+  // the cause is the one the striker gave.
+  const Case cases[] = {{"explosion", "explosion"}, {"plank", "plank"}, {"falling object", "impact"},
+                        {"rolling stone", "impact"}, {"flying bone", "impact"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     events.clear();
@@ -159,13 +164,24 @@ TEST_F(EnemiesServiceTest, TheLastDeathWinsWhateverCausedIt) {
     } else if (which == "plank") {
       enemy.FallWithPlank();  // as a breaking plank tells what stands on it
       enemy.FallWithPlank();
-    } else {
+    } else if (which == "falling object") {
       // A crate dropped onto the head from two metres.
       engine::GameObject& crate = scene->CreateObject("Crate", &level->GetGameObject());
       crate.SetLayer(engine::Layers::NameToLayer("Obstacle"));
       crate.GetTransform().SetPosition({2.05f, 3.8f, 0});
       crate.AddComponent<engine::Rigidbody2D>().SetMass(20);
       crate.AddComponent<engine::BoxCollider2D>().SetSize({0.6f, 0.6f});
+    } else {
+      engine::GameObject& striker = scene->CreateObject("Striker", &level->GetGameObject());
+      striker.SetLayer(engine::Layers::NameToLayer("TransparentFX"));
+      striker.GetTransform().SetPosition({2.05f, 3.8f, 0});
+      striker.AddComponent<engine::Rigidbody2D>().SetMass(2);
+      striker.AddComponent<engine::CircleCollider2D>().SetRadius(0.3f);
+      if (which == "rolling stone") {
+        striker.AddComponent<Tarvix::RollingShape>().Initialize();
+      } else {
+        striker.AddComponent<Tarvix::EnemyPhysicsBone>();
+      }
     }
     loop->RunFrames(90);
     EXPECT_EQ(level->State(), LevelState::Win);
