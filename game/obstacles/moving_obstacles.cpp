@@ -9,6 +9,7 @@
 #include "engine/scene/transform.h"
 #include "engine/time/routine.h"
 #include "engine/time/time.h"
+#include "game/bullets/bullet.h"
 
 #include <glm/geometric.hpp>
 
@@ -56,8 +57,8 @@ void RollingShape::OnCollisionBegin(const engine::Collision2D& collision) {
     other->GetHitBy(velocity, DeathCause::Impact);
     return;
   }
-  // Bullets are the game's only continuous-collision bodies.
-  const bool isBullet = collision.otherRigidbody != nullptr && collision.otherRigidbody->IsBullet();
+  // A bullet is what carries the Bullet component, whatever its body's settings.
+  const bool isBullet = collision.gameObject->GetComponent<Bullet>() != nullptr;
   HittableAudioFacade* audio = AudioFacade();
   if (audio == nullptr) return;
   if (isBullet) {

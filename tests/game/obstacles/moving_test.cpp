@@ -3,6 +3,7 @@
 // and how a rope is pinned and hung.
 
 #include "engine/physics/hinge_joint2d.h"
+#include "game/bullets/bullet.h"
 #include "game/obstacles/moving_obstacles.h"
 #include "obstacle_fixture.h"
 
@@ -68,13 +69,15 @@ TEST(RollingShape, HitsMoveItByVelocityOverMass) {
 }
 
 // What a collision does: strike an IHittable with the shape's velocity
-// (silently), sound an impact only above 0.5 m/s, sound a bullet's hit.
+// (silently), sound an impact only above 0.5 m/s, sound a bullet's hit. A
+// bullet is known by its Bullet component: a fast body with continuous
+// collision that is no bullet is an impact like any other.
 TEST(RollingShape, CollisionsStrikeOrSound) {
   struct Case {
     const char* name;
     RollingShapeType type;
     float speed;
-    const char* other;  // "hittable", "bullet", "wall"
+    const char* other;  // "hittable", "bullet", "wall", "ccd" (continuous collision, no Bullet)
     std::vector<std::string> sounds;
   };
   const Case cases[] = {
@@ -84,6 +87,7 @@ TEST(RollingShape, CollisionsStrikeOrSound) {
       {"stone impact at exactly 0.5", RollingShapeType::Stone, 0.5f, "wall", {}},
       {"stone impact above 0.5", RollingShapeType::Stone, 0.51f, "wall", {"StoneFall"}},
       {"other shape impact", RollingShapeType::Other, 2.0f, "wall", {"WheelCollide"}},
+      {"stone into a fast body that is no bullet", RollingShapeType::Stone, 2.0f, "ccd", {"StoneFall"}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -93,7 +97,11 @@ TEST(RollingShape, CollisionsStrikeOrSound) {
     other.GetTransform().SetPosition({3, 0, 0});
     other.AddComponent<BoxCollider2D>();
     if (std::string(k.other) == "hittable") other.AddComponent<Target>();
-    if (std::string(k.other) == "bullet") other.AddComponent<Rigidbody2D>().SetBullet(true);
+    if (std::string(k.other) == "bullet") {
+      other.AddComponent<Rigidbody2D>().SetGravityScale(0);
+      other.AddComponent<Tarvix::Bullet>();
+    }
+    if (std::string(k.other) == "ccd") other.AddComponent<Rigidbody2D>().SetBullet(true);
     w.Start();
     shape.GetGameObject().GetComponent<Rigidbody2D>()->SetLinearVelocity({k.speed, 0});
     w.audio.ClearRecords();
