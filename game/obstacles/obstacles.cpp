@@ -278,11 +278,11 @@ void DynamiteLogic::ExplosiveHit() {
   // query the world again, which would overwrite the shared buffer.
   const std::vector<engine::Collider2D*> colliders(found_.begin(), found_.begin() + n);
   for (engine::Collider2D* collider : colliders) {
+    // The collider's own object decides: a part without an IHittable of its
+    // own is not struck through its body's, so a body of many colliders is
+    // struck once per collider that is itself hittable, and no more.
     engine::GameObject& object = collider->GetGameObject();
     IHittable* target = object.GetComponent<IHittable>();
-    if (target == nullptr) {
-      if (engine::Rigidbody2D* body = collider->AttachedRigidbody()) target = body->GetGameObject().GetComponent<IHittable>();
-    }
     if (target == nullptr || target == static_cast<IHittable*>(this)) continue;
     const engine::Vec3 offset = object.GetTransform().Position() - at;
     const float length3 = glm::length(offset);

@@ -103,9 +103,41 @@ TEST(Plank, BringsDownWhatStandsAboveIt) {
   EXPECT_EQ(w.PlayedCount("BoxCrash"), 1);
 }
 
+// The reach is the width as drawn: the renderer's width times the size of
+// the x scale. A rider 3.5 m along and 0.5 m above a 2 m plank falls once the
+// plank is drawn 4 m wide, also mirrored; one 1.5 m along stays when the
+// plank is drawn 1 m wide.
+TEST(Plank, ReachFollowsTheScaledWidth) {
+  struct Case {
+    const char* name;
+    float scaleX;
+    float riderX;
+    int falls;
+  };
+  const Case cases[] = {
+      {"as authored: beyond 2 m", 1.0f, 3.5f, 0},
+      {"twice as long", 2.0f, 3.5f, 1},
+      {"twice as long, mirrored", -2.0f, 3.5f, 1},
+      {"half as long: beyond 1 m", 0.5f, 1.5f, 0},
+      {"as authored: within 2 m", 1.0f, 1.5f, 1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ObstacleWorld w;
+    GameObject& plank = w.Plank({0, 1}, 2.0f);
+    plank.GetTransform().SetLocalScale({k.scaleX, 1, 1});
+    GameObject& rider = w.Standing<Rider>("Rider", {k.riderX, 1.5f});
+    w.Start();
+    w.RunSeconds(0.2);
+    plank.GetComponent<WoodLogic>()->GetHit({3, 0});
+    EXPECT_EQ(rider.GetComponent<Rider>()->falls, k.falls);
+  }
+}
+
 // A blast strikes each hittable collider in its radius once, after
 // distance / divider seconds, pushed away from the charge with its force;
-// not itself, nothing beyond the radius, nothing that is not hittable.
+// not itself, nothing beyond the radius, nothing that is not hittable, and
+// not a body's part that is not hittable itself (only its own collider).
 TEST(Charge, StrikesEverythingInItsRadiusWithDelayAndPush) {
   ObstacleWorld w;
   GameObject& charge = w.Charge({0, 0}, 4.0f, 10.0f, 20.0f, ExplosiveType::Dynamite);
@@ -114,6 +146,13 @@ TEST(Charge, StrikesEverythingInItsRadiusWithDelayAndPush) {
   GameObject& out = w.Standing<Target>("Out", {5, 0});
   GameObject& twoColliders = w.Standing<Target>("Two", {-1, 0});
   twoColliders.AddComponent<CircleCollider2D>().SetRadius(0.2f);
+  GameObject& body = w.Standing<Target>("Body", {0, -2.5f});
+  body.AddComponent<Rigidbody2D>().SetBodyType(RigidbodyType2D::Kinematic);
+  for (float x : {-0.5f, 0.5f}) {
+    GameObject& part = body.CreateChild("Part");
+    part.GetTransform().SetLocalPosition({x, 0, 0});
+    part.AddComponent<BoxCollider2D>().SetSize({0.3f, 0.3f});
+  }
   GameObject& wall = w.scene.CreateObject("Wall");
   wall.GetTransform().SetPosition({0, -1, 0});
   wall.AddComponent<BoxCollider2D>().SetSize({1, 0.2f});
@@ -143,6 +182,7 @@ TEST(Charge, StrikesEverythingInItsRadiusWithDelayAndPush) {
   EXPECT_FLOAT_EQ(u[0].velocity.y, 20.0f);
   EXPECT_TRUE(out.GetComponent<Target>()->delayed.empty());
   EXPECT_EQ(twoColliders.GetComponent<Target>()->delayed.size(), 2u) << "once per collider";
+  EXPECT_EQ(body.GetComponent<Target>()->delayed.size(), 1u) << "its own collider only, not its parts'";
 }
 
 // Two charges 3 apart with a divider of 10: the second goes off 0.3 s after
