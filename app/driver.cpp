@@ -1,6 +1,7 @@
 #include "app/driver.h"
 
 #include "core/coins/coins_service.h"
+#include "core/persistence/save_cipher_settings.h"
 #include "core/persistence/save_load_service.h"
 #include "core/persistence/session_progress_service.h"
 #include "core/scenes/scene_director.h"
@@ -391,7 +392,8 @@ bool Driver::Prepare(std::string& error, const Application::Bindings& projectBin
   }
   // The counter goes to disk before the project's progress service reads it.
   if (s.options.level > 0) {
-    Core::SaveLoadService save;
+    // Under the game's own key: another would take its saves for damaged ones.
+    Core::SaveLoadService save(Core::LoadGameSaveCipherSettings());
     save.GameData->TarvixData->LevelsCompleted = s.options.level - 1;
     save.SaveProgress();
   }
@@ -407,7 +409,7 @@ bool Driver::Prepare(std::string& error, const Application::Bindings& projectBin
 
 void Driver::PrepareBare() {
   State& s = *state_;
-  s.save = std::make_unique<Core::SaveLoadService>();
+  s.save = std::make_unique<Core::SaveLoadService>(Core::LoadGameSaveCipherSettings());
   s.progress = std::make_unique<Core::SessionProgressService>(*s.save);
   s.coins = std::make_unique<Core::CoinsService>(*s.progress);
   s.coins->Initialize();

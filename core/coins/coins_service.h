@@ -4,9 +4,11 @@
 // OnCoinsCountUpdated and then saves it through SessionProgressService.
 //
 // Rules: an amount is never negative; a subtraction never goes below zero; an
-// addition never overflows the 32-bit balance. A rejected change throws
-// ArgumentException with its message and changes nothing (balance, listeners,
-// file). An amount of 0 raises no event but still saves.
+// addition never overflows the 32-bit balance: it saturates at the largest
+// balance with the warning "Can't add N coins, the balance would overflow!"
+// in the log, and is announced and saved as any other. A rejected change
+// throws ArgumentException with its message and changes nothing (balance,
+// listeners, file). An amount of 0 raises no event but still saves.
 //
 // Lifecycle: one per run, created by the project-wide installer over the
 // run's SessionProgressService (which must outlive it); Initialize once before

@@ -3,7 +3,6 @@
 #include "core/persistence/save_cipher_settings.h"
 #include "engine/core/log.h"
 #include "engine/data/registry.h"
-#include "engine/platform/data_folder.h"
 #include "engine/scene/game_object.h"
 
 namespace Core {
@@ -32,7 +31,7 @@ void AppSettingsInstaller::OnCreated() { _appSettingsService->ApplySetting(); }
 
 void SessionProgressInstaller::InstallBindings() {
   _saveLoadService =
-      std::make_unique<SaveLoadService>(LoadSaveCipherSettings(engine::platform::DataFolder() + "/config.json"));
+      std::make_unique<SaveLoadService>(LoadGameSaveCipherSettings());
   _sessionProgressService = std::make_unique<Core::SessionProgressService>(*_saveLoadService);
   Container().BindFromInstance(*_sessionProgressService);
 }

@@ -20,6 +20,41 @@ enum Record : std::uint8_t {
   kBinaryLibrary = 12,
 };
 
+// Well-formed UTF-8 only: no stray continuation byte, no overlong form, no
+// surrogate, nothing past U+10FFFF. One flipped bit in a member name must
+// make the file unreadable, not rename the member into one that is skipped.
+bool IsValidUtf8(std::span<const std::uint8_t> text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::uint8_t lead = text[i];
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t extra = 0;
+    std::uint32_t lowest = 0;  // the smallest code point of that length
+    std::uint32_t code = 0;
+    if ((lead & 0xe0) == 0xc0) {
+      extra = 1, lowest = 0x80, code = lead & 0x1f;
+    } else if ((lead & 0xf0) == 0xe0) {
+      extra = 2, lowest = 0x800, code = lead & 0x0f;
+    } else if ((lead & 0xf8) == 0xf0) {
+      extra = 3, lowest = 0x10000, code = lead & 0x07;
+    } else {
+      return false;
+    }
+    if (text.size() - i <= extra) return false;
+    for (std::size_t k = 1; k <= extra; ++k) {
+      const std::uint8_t next = text[i + k];
+      if ((next & 0xc0) != 0x80) return false;
+      code = (code << 6) | (next & 0x3f);
+    }
+    if (code < lowest || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return false;
+    i += extra + 1;
+  }
+  return true;
+}
+
 // ---------------------------------------------------------------- writer
 
 class Writer {
@@ -105,7 +140,9 @@ class Reader {
       if ((b & 0x80) == 0) break;
     }
     if (length > Left()) return Fail("string longer than the stream");
-    out.assign(reinterpret_cast<const char*>(bytes_.data() + pos_), length);
+    const auto text = bytes_.subspan(pos_, length);
+    if (!IsValidUtf8(text)) return Fail("a string that is not valid UTF-8");
+    out.assign(reinterpret_cast<const char*>(text.data()), length);
     pos_ += length;
     return true;
   }

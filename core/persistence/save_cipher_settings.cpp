@@ -1,6 +1,7 @@
 #include "core/persistence/save_cipher_settings.h"
 
 #include "engine/core/log.h"
+#include "engine/platform/data_folder.h"
 #include "engine/platform/file_access.h"
 
 #include <nlohmann/json.hpp>
@@ -62,6 +63,10 @@ SaveCipherSettings LoadSaveCipherSettings(const std::string& configFile) {
   }
   ApplySaveCipherEnvironment(settings);
   return settings;
+}
+
+SaveCipherSettings LoadGameSaveCipherSettings() {
+  return LoadSaveCipherSettings(engine::platform::DataFolder() + "/config.json");
 }
 
 }  // namespace Core

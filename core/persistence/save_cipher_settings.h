@@ -38,6 +38,11 @@ inline constexpr std::size_t kMaxConfigFileBytes = 64 * 1024;
 // warning, and the first is kept in `problem`.
 SaveCipherSettings LoadSaveCipherSettings(const std::string& configFile = {});
 
+// The game's own settings: LoadSaveCipherSettings of "<data folder>/config.json".
+// Everything that opens the saves of a run uses this, so that no part of the
+// game reads them under another key than the rest.
+SaveCipherSettings LoadGameSaveCipherSettings();
+
 // The environment step alone, applied over `settings`.
 void ApplySaveCipherEnvironment(SaveCipherSettings& settings);
 

@@ -25,6 +25,8 @@ void LevelContainer::Initialize() {
     engine::log::Warning("Saved level counter {} is negative; playing from the first level",
                          _progressData->LevelsCompleted);
     _progressData->LevelsCompleted = 0;
+    // Saved at once, so that the file says what the game plays.
+    SaveData();
   }
   FetchLevels();
 }

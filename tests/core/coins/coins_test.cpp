@@ -3,6 +3,7 @@
 #include "core/coins/argument_exception.h"
 #include "core/coins/coins_service.h"
 #include "core/coins/coins_view.h"
+#include "engine/core/log.h"
 #include "core/persistence/save_file.h"
 #include "core/persistence/save_load_service.h"
 #include "core/persistence/session_progress_service.h"
@@ -68,6 +69,7 @@ struct Change {
   std::vector<std::int32_t> events;   // what listeners received
   bool saved;
   const char* error = nullptr;        // the argument error's exact message
+  const char* warning = nullptr;      // the start of the one warning logged
 };
 
 TEST(CoinsService, ChangesValidateAnnounceAndSave) {
@@ -77,8 +79,10 @@ TEST(CoinsService, ChangesValidateAnnounceAndSave) {
       {"add a negative amount", 10, [](CoinsService& c) { c.AddCoins(-1); }, 10, {}, false,
        "Can't add -1 coins, must be non-negative!"},
       {"add up to the largest balance", kMax - 5, [](CoinsService& c) { c.AddCoins(5); }, kMax, {kMax}, true},
-      {"add past the largest balance", kMax - 5, [](CoinsService& c) { c.AddCoins(6); }, kMax - 5, {}, false,
-       "Can't add 6 coins, the balance would overflow!"},
+      {"add past the largest balance: it saturates", kMax - 5, [](CoinsService& c) { c.AddCoins(6); }, kMax, {kMax},
+       true, nullptr, "Can't add 6 coins, the balance would overflow!"},
+      {"add to the largest balance", kMax, [](CoinsService& c) { c.AddCoins(kMax); }, kMax, {kMax}, true, nullptr,
+       "Can't add 2147483647 coins, the balance would overflow!"},
       {"add the largest amount to a negative stored balance", -5, [](CoinsService& c) { c.AddCoins(kMax); },
        kMax - 5, {kMax - 5}, true},
       {"subtract", 10, [](CoinsService& c) { c.SubtractCoins(4); }, 6, {6}, true},
@@ -99,6 +103,7 @@ TEST(CoinsService, ChangesValidateAnnounceAndSave) {
     ASSERT_TRUE(fixture.seeded);
     ASSERT_EQ(fixture.coins.CoinsCount(), c.balance);
     std::filesystem::remove(fixture.folder.Progress());
+    engine::log::LogCapture log;
     if (c.error != nullptr) {
       try {
         c.call(fixture.coins);
@@ -111,6 +116,9 @@ TEST(CoinsService, ChangesValidateAnnounceAndSave) {
     }
     EXPECT_EQ(fixture.coins.CoinsCount(), c.after);
     EXPECT_EQ(fixture.events, c.events);
+    const auto warnings = log.Texts(engine::log::Level::Warning);
+    ASSERT_EQ(warnings.size(), c.warning != nullptr ? 1u : 0u);
+    if (c.warning != nullptr) EXPECT_EQ(warnings[0].rfind(c.warning, 0), 0u) << warnings[0];
     // The test removed the file: it is there again only if the call saved.
     EXPECT_EQ(std::filesystem::exists(fixture.folder.Progress()), c.saved);
     if (c.saved) {

@@ -209,6 +209,11 @@ TEST(SaveFormat, CraftedStreamsAreRefused) {
       {"wrong library simple name", 23, {'X'}, 1},
       {"unknown root class", 88, {'X'}, 1},
       {"no message end", base.size() - 1, {}, 1},
+      // 106 the first member name's '<', 107 its 'C'.
+      {"one bit flipped in a member name (a lead byte alone)", 107, {0xc3}},
+      {"an overlong form in a member name", 107, {0xc1, 0x83}},
+      {"a surrogate in the class name", 88, {0xed, 0xa0, 0x80}},
+      {"a code point past U+10FFFF in the library name", 23, {0xf4, 0x90, 0x80, 0x80}},
   };
   for (const Crafted& c : cases) {
     SCOPED_TRACE(c.what);
@@ -222,6 +227,12 @@ TEST(SaveFormat, CraftedStreamsAreRefused) {
     EXPECT_EQ(save_file::Decode(bytes, &error), nullptr);
     EXPECT_FALSE(error.empty());
   }
+  // Well-formed UTF-8 in a name it does not know is a member to skip.
+  Bytes accented = base;
+  accented[107] = 0xc3;
+  accented[108] = 0xa9;
+  std::string error;
+  EXPECT_EQ(Describe(save_file::Decode(accented, &error).get()), "GameData 0 0 0") << error;
 }
 
 TEST(SaveFormat, EveryTruncationAndEveryByteFlipIsHandled) {

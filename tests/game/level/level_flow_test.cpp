@@ -105,6 +105,7 @@ TEST_F(LevelFlow, NegativeSavedCounterPlaysTheFirstLevel) {
   }
   Start();
   EXPECT_EQ(game.LevelName(), "F0");
+  EXPECT_EQ(GameScene::SavedCounter(), 0) << "the clamp is saved";
   EXPECT_EQ(game.Find<tarvix_test::FakeTutorial>().played, std::vector<std::int32_t>{1});
   WinLevel();
   EXPECT_EQ(GameScene::SavedCounter(), 1);  // counted from 0, not from -7
