@@ -7,10 +7,12 @@
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody2d.h"
 #include "engine/scene/object.h"
+#include "engine/scene/transform.h"
 
 #include <box2d/b2_distance.h>
 #include <box2d/box2d.h>
 
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -21,6 +23,39 @@ inline Vec2 FromB2(b2Vec2 v) { return {v.x, v.y}; }
 
 inline Collider2D* ColliderOf(b2Fixture* f) { return reinterpret_cast<Collider2D*>(f->GetUserData().pointer); }
 inline Rigidbody2D* BodyOf(b2Body* b) { return reinterpret_cast<Rigidbody2D*>(b->GetUserData().pointer); }
+
+inline bool InMask(unsigned mask, int layer) { return ((mask >> (static_cast<unsigned>(layer) & 31u)) & 1u) != 0; }
+
+inline b2BodyType ToB2(RigidbodyType2D type) {
+  switch (type) {
+    case RigidbodyType2D::Kinematic: return b2_kinematicBody;
+    case RigidbodyType2D::Static: return b2_staticBody;
+    default: return b2_dynamicBody;
+  }
+}
+
+// The rigid frame (position, angle in radians) as a matrix.
+inline Affine2D FrameMatrix(float x, float y, float angle) {
+  const float c = std::cos(angle), s = std::sin(angle);
+  Affine2D m;
+  m.a = c;
+  m.b = -s;
+  m.c = s;
+  m.d = c;
+  m.tx = x;
+  m.ty = y;
+  return m;
+}
+
+// A transform's local pose as the step last saw it (position, rotation, scale).
+inline void CacheLocal(const Transform& t, float* local) {
+  const Vec3 p = t.LocalPosition(), s = t.LocalScale();
+  local[0] = p.x;
+  local[1] = p.y;
+  local[2] = t.LocalRotation();
+  local[3] = s.x;
+  local[4] = s.y;
+}
 
 // A contact that began in the last step, waiting to be delivered.
 struct BegunContact {
@@ -136,5 +171,18 @@ Frame Decompose(const Affine2D& m);
 
 // Refilters the colliders on these layers in every live world (matrix changes).
 void RefilterAllWorlds(std::uint32_t layerMask);
+
+// No number that is not finite ever reaches Box2D: it asserts on one, and an
+// infinity in one body spreads to every body it touches. Content is checked
+// when it loads; this is the last guard, for poses that code computes.
+template <class... F>
+inline bool AllFinite(F... values) {
+  return (std::isfinite(values) && ...);
+}
+inline bool Finite(const Frame& f) { return AllFinite(f.x, f.y, f.angle, f.s[0], f.s[1], f.s[2], f.s[3]); }
+inline bool Finite(const Affine2D& m) { return AllFinite(m.a, m.b, m.c, m.d, m.tx, m.ty); }
+
+// Logs once per component that the physics world left it out.
+void LogRefused(bool& logged, const Component& who, const char* kind, const char* what);
 
 }  // namespace engine::physics_detail
