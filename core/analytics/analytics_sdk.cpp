@@ -17,8 +17,11 @@ void Append(const nlohmann::json& event) {
   const std::string file = AnalyticsSdk::EventsFile();
   std::ofstream out(file, std::ios::binary | std::ios::app);
   // Invalid UTF-8 in a name is replaced rather than thrown: an event is never worth a crash.
-  if (out) out << event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
-  if (!out) engine::log::Warning("Analytics: cannot append to {}; the event is dropped", file);
+  if (out) {
+    out << event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    out.close();  // the write reaches the file here: a full disk fails only now
+  }
+  if (out.fail()) engine::log::Warning("Analytics: cannot append to {}; the event is dropped", file);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "engine/audio/audio_clip.h"
 
 #include "engine/core/log.h"
+#include "engine/platform/file_access.h"
 
 #include <fmt/format.h>
 
@@ -222,21 +223,11 @@ std::string WriteWav(const std::filesystem::path& path, std::span<const float> i
     }
   }
 
-  std::filesystem::path temp = path;
-  temp += ".tmp";
-  {
-    std::ofstream file(temp, std::ios::binary | std::ios::trunc);
-    if (!file || !file.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()))) {
-      std::error_code ignored;
-      std::filesystem::remove(temp, ignored);
-      return fmt::format("{}: cannot write", path.string());
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, path, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
-    return fmt::format("{}: cannot replace ({})", path.string(), ec.message());
+  // A unique temporary file, every write and the close checked, then a
+  // rename: a full disk leaves the old file and says why.
+  std::string error;
+  if (!platform::WriteFileAtomically(path.string(), std::span<const std::uint8_t>(out.data(), out.size()), &error)) {
+    return fmt::format("{}: {}", path.string(), error);
   }
   return {};
 }

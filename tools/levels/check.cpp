@@ -2,6 +2,8 @@
 
 #include "tools/levels/level_checker.h"
 
+#include "engine/platform/file_access.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -308,7 +310,13 @@ CheckReport Check(const CheckOptions& options, std::ostream& progress) {
     for (const LevelReport& level : report.levels) {
       const fs::path file = options.solutionsDir / SolutionFileName(level.info.number);
       if (level.winnable) {
-        std::ofstream(file, std::ios::trunc) << level.solution;
+        // Replaced whole or not at all, every write checked: a solution cut
+        // short by a full disk would fail its replay test for no reason.
+        std::string error;
+        if (!engine::platform::WriteFileAtomically(file.string(), level.solution, &error)) {
+          report.failure = file.string() + ": " + error;
+          break;
+        }
       } else {
         fs::remove(file, ec);  // a stale solution must not pass the replay test for a level that lost its win
       }
