@@ -318,6 +318,8 @@ class AudioService : public engine::Component, public IInitializable {
     SubscribeToSettingsEvents();
   }
   bool IsInitialized() const { return static_cast<bool>(_musicSource); }
+  // The switches this service follows (null before Construct).
+  GameSettingsService* Settings() const { return _settingsService; }
 
   // A registered entry started a clip: its value and whether it is muted.
   engine::Event<TSoundType, bool> SoundPlayed;

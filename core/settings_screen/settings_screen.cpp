@@ -96,6 +96,7 @@ void SettingsScreen::Describe(engine::TypeBuilder<SettingsScreen>& t) {
       .Field("_music", &SettingsScreen::_music)
       .Field("_sound", &SettingsScreen::_sound)
       .Field("_vibration", &SettingsScreen::_vibration)
+      .Field("_aimGuide", &SettingsScreen::_aimGuide)
       .Field("_closeButton", &SettingsScreen::_closeButton)
       .Construct(&SettingsScreen::Construct);
 }
@@ -122,6 +123,7 @@ void SettingsScreen::Initialize() {
   if (_music) musicListener_ = _music->onValueChanged.Add(this, &SettingsScreen::SwitchMusic);
   if (_sound) soundListener_ = _sound->onValueChanged.Add(this, &SettingsScreen::SwitchSounds);
   if (_vibration) vibrationListener_ = _vibration->onValueChanged.Add(this, &SettingsScreen::SwitchVibration);
+  if (_aimGuide) aimGuideListener_ = _aimGuide->onValueChanged.Add(this, &SettingsScreen::SwitchAimGuide);
   if (GetGameObject().ActiveSelf()) InitializationSubscribe();
 }
 
@@ -130,6 +132,7 @@ void SettingsScreen::InitializationSubscribe() {
   if (_music) _music->SetIsOn(_gameSettingsService->MusicIsOn());
   if (_sound) _sound->SetIsOn(_gameSettingsService->SoundsAreOn());
   if (_vibration) _vibration->SetIsOn(false);
+  if (_aimGuide) _aimGuide->SetIsOn(_gameSettingsService->AimGuideIsOn());
   _isInitialized = true;
 }
 
@@ -148,6 +151,10 @@ void SettingsScreen::SwitchSounds(bool isSwitch) {
 
 void SettingsScreen::SwitchVibration(bool isSwitch) {
   if (_gameSettingsService != nullptr) _gameSettingsService->SwitchVibration(isSwitch);
+}
+
+void SettingsScreen::SwitchAimGuide(bool isSwitch) {
+  if (_gameSettingsService != nullptr) _gameSettingsService->SwitchAimGuide(isSwitch);
 }
 
 void SettingsScreen::OnCloseButtonPressed() { Deactivate(); }
@@ -169,6 +176,7 @@ void SettingsScreen::OnDestroy() {
   if (CustomToggle* music = _music.Get()) music->onValueChanged.Remove(musicListener_);
   if (CustomToggle* sound = _sound.Get()) sound->onValueChanged.Remove(soundListener_);
   if (CustomToggle* vibration = _vibration.Get()) vibration->onValueChanged.Remove(vibrationListener_);
+  if (CustomToggle* aimGuide = _aimGuide.Get()) aimGuide->onValueChanged.Remove(aimGuideListener_);
   if (engine::Button* close = _closeButton.Get()) close->onClick.Remove(closeListener_);
 }
 

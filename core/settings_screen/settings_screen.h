@@ -1,6 +1,8 @@
 #pragma once
 // The settings screen: three switches (music, sounds, vibration) that write
-// through to the GameSettingsService, a close button, and the two buttons that
+// through to the GameSettingsService, a fourth, optional one for the aim
+// guide (its own options file, kept by the same service; it shows the saved
+// option at the first showing like music and sound), a close button, and the two buttons that
 // open the privacy policy and the terms of use (LinkOpen, links.h).
 //
 // Who owns what: SettingsScreen is an AnimatedScreen on the panel's root and
@@ -115,14 +117,17 @@ class SettingsScreen final : public UI::AnimatedScreen {
   void SwitchMusic(bool isSwitch);
   void SwitchSounds(bool isSwitch);
   void SwitchVibration(bool isSwitch);
+  void SwitchAimGuide(bool isSwitch);
   // Bound to the close button: the animated close.
   void OnCloseButtonPressed();
 
   CustomToggle* Music() const { return _music.Get(); }
   CustomToggle* Sound() const { return _sound.Get(); }
   CustomToggle* Vibration() const { return _vibration.Get(); }
+  CustomToggle* AimGuide() const { return _aimGuide.Get(); }
   // For screens built in code; templates set the fields. Before Construct.
   void SetToggles(engine::Ref<CustomToggle> music, engine::Ref<CustomToggle> sound, engine::Ref<CustomToggle> vibration);
+  void SetAimGuideToggle(engine::Ref<CustomToggle> aimGuide) { _aimGuide = aimGuide; }
 
  protected:
   void OnCreate() override;
@@ -133,11 +138,12 @@ class SettingsScreen final : public UI::AnimatedScreen {
   engine::Ref<CustomToggle> _music;
   engine::Ref<CustomToggle> _sound;
   engine::Ref<CustomToggle> _vibration;
+  engine::Ref<CustomToggle> _aimGuide;  // optional
   bool _isInitialized = false;
   GameSettingsService* _gameSettingsService = nullptr;
   engine::Ref<engine::Button> _closeButton;
 
-  engine::ListenerId musicListener_ = 0, soundListener_ = 0, vibrationListener_ = 0, closeListener_ = 0;
+  engine::ListenerId musicListener_ = 0, soundListener_ = 0, vibrationListener_ = 0, aimGuideListener_ = 0, closeListener_ = 0;
   bool listening_ = false;
 };
 

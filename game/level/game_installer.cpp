@@ -1,6 +1,7 @@
 #include "game/level/game_installer.h"
 
 #include "core/physics/scene_physics.h"
+#include "core/settings/game_settings_service.h"
 #include "engine/data/registry.h"
 #include "engine/ui/selectable.h"
 #include "game/audio/tarvix_audio.h"
@@ -46,11 +47,30 @@ void GameInstaller::OnCreate() {
   _levelSwitcher->ConstructOld(_bulletsPool.Get(), _input.Get(), _backgroundImageSetter.Get(), _replayButton.Get(),
                                _progressionRule.Get());
   _levelSwitcher->Initialize();
+  // Every level's character draws the aim guide as the player's option says,
+  // and a change on the settings screen reaches the character now playing.
+  if (Core::GameSettingsService* settings = _audioService ? _audioService->Settings() : nullptr) {
+    _settings = settings;
+    const engine::Ref<LevelSwitcher> switcher(_levelSwitcher);
+    auto apply = [switcher, settings] {
+      if (LevelSwitcher* s = switcher.Get()) {
+        if (ICharacter* character = s->GetCharacter()) character->ShowAimGuide(settings->AimGuideIsOn());
+      }
+    };
+    _levelSwitcher->Signals().LevelStarted.Add([apply](std::int32_t) { apply(); });
+    _aimGuideListener = settings->OnAimGuideSet.Add([apply](bool) { apply(); });
+  }
   _levelSwitcher->StartLevel(false);
   if (_input) {
     _input->Construct(_levelSwitcher->GetCharacter());
     _input->Initialize();
   }
+}
+
+void GameInstaller::OnDestroy() {
+  // The settings service lives for the run; this scene does not.
+  if (_settings != nullptr) _settings->OnAimGuideSet.Remove(_aimGuideListener);
+  _settings = nullptr;
 }
 
 }  // namespace Tarvix

@@ -10,6 +10,7 @@
 // Who owns what: every reference is to an object of the game scene, set in
 // the scene file; absent ones are skipped.
 
+#include "engine/core/event.h"
 #include "engine/scene/component.h"
 #include "engine/scene/ref.h"
 #include "game/level/level_collaborators.h"
@@ -17,6 +18,7 @@
 #include <cstdint>
 
 namespace Core {
+class GameSettingsService;
 class ScenePhysics;
 template <class TSoundType, class TMusicType>
 class AudioService;
@@ -46,6 +48,7 @@ class GameInstaller final : public engine::Component {
 
  protected:
   void OnCreate() override;
+  void OnDestroy() override;
 
  private:
   engine::Ref<Core::ScenePhysics> _physics;
@@ -56,6 +59,8 @@ class GameInstaller final : public engine::Component {
   engine::Ref<IBulletsPool> _bulletsPool;
   engine::Ref<ITarvixProgressionRule> _progressionRule;
   engine::Ref<Core::AudioService<TarvixSoundType, TarvixMusicType>> _audioService;
+  Core::GameSettingsService* _settings = nullptr;  // the run's, for the aim guide option
+  engine::ListenerId _aimGuideListener = 0;
 };
 
 }  // namespace Tarvix

@@ -37,6 +37,9 @@ class ICharacter {
   virtual void Shoot(engine::Vec3 worldPoint) = 0;        // released there
   virtual void CancelAiming(engine::Vec3 worldPoint) = 0; // the aim ends there without a shot
   virtual bool IsOnCharacter(engine::Vec2 worldPoint) const = 0;  // inside one of its colliders
+  // Whether the aim also draws its first reflection (the player's aim guide
+  // option); a character without the drawing ignores it.
+  virtual void ShowAimGuide(bool on) { (void)on; }
 };
 
 // The player input's state: commands are ignored, awaited, or a finger is down.

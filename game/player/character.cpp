@@ -78,6 +78,10 @@ void Character::Shoot(engine::Vec3 worldPoint) {
   CheckBulletCounter();
 }
 
+void Character::ShowAimGuide(bool on) {
+  if (CharacterOneHandView* view = _aimable.Get()) view->SetAimGuide(on);
+}
+
 void Character::CancelAiming(engine::Vec3 worldPoint) {
   CharacterWeapon* weapon = _weapon.Get();
   CharacterOneHandView* view = _aimable.Get();

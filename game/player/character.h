@@ -52,6 +52,7 @@ class Character final : public engine::Component, public ICharacter, public Core
   void RotateHand(engine::Vec3 worldPoint) override;
   void Shoot(engine::Vec3 worldPoint) override;
   // Ends the aim without a shot: the view hides and settles as after a shot.
+  void ShowAimGuide(bool on) override;
   void CancelAiming(engine::Vec3 worldPoint) override;
   // Whether a world point lies on the character (inside one of its colliders).
   bool IsOnCharacter(engine::Vec2 worldPoint) const override;

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -93,6 +95,80 @@ TEST(GameSettingsService, StartsFromACopyAndAfterSavingItsRecordIsTheLiveOne) {
   settings.SwitchMusic(false);
   EXPECT_EQ(saveLoad.SettingsData, live);
   EXPECT_FALSE(live->IsMusic);
+}
+
+}  // namespace
+
+namespace {
+
+std::string Slurp(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The aim guide is off until turned on, lives in its own options file (the
+// encrypted settings record is not touched, so it stays byte-compatible),
+// comes back at the next start, and a damaged file is set aside, not lost.
+TEST(GameSettingsService, AimGuideKeepsItsOwnFileAndTheSettingsRecordUntouched) {
+  tarvix_test::TempDataFolder folder;
+  const std::filesystem::path options = std::filesystem::path(folder.Path()) / GameSettingsService::kOptionsFile;
+  {
+    Core::SaveLoadService saveLoad;
+    Core::SessionProgressService progress(saveLoad);
+    GameSettingsService settings(progress);
+    settings.Initialize();
+    EXPECT_FALSE(settings.AimGuideIsOn());
+    settings.SwitchMusic(false);  // a settings record on disk to compare
+    const std::string record = Slurp(folder.Settings());
+    std::vector<bool> heard;
+    settings.OnAimGuideSet.Add([&](bool on) { heard.push_back(on); });
+    settings.SwitchAimGuide(true);
+    EXPECT_EQ(heard, std::vector<bool>{true});
+    EXPECT_EQ(Slurp(options), "{\"aimGuide\": true}\n");
+    EXPECT_EQ(Slurp(folder.Settings()), record) << "the encrypted record is not rewritten";
+  }
+  {
+    Core::SaveLoadService saveLoad;
+    Core::SessionProgressService progress(saveLoad);
+    GameSettingsService settings(progress);
+    settings.Initialize();
+    EXPECT_TRUE(settings.AimGuideIsOn()) << "kept across runs";
+  }
+  std::ofstream(options, std::ios::trunc) << "{\"aimGuide\": maybe}";
+  {
+    Core::SaveLoadService saveLoad;
+    Core::SessionProgressService progress(saveLoad);
+    GameSettingsService settings(progress);
+    settings.Initialize();
+    EXPECT_FALSE(settings.AimGuideIsOn()) << "a damaged file gives the default";
+    bool setAside = false;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+      const std::string name = entry.path().filename().string();
+      setAside = setAside || (name != GameSettingsService::kOptionsFile && name.rfind("options.json", 0) == 0);
+    }
+    EXPECT_TRUE(setAside) << "the damaged file is moved aside next to itself";
+    settings.SwitchAimGuide(false);
+    EXPECT_EQ(Slurp(options), "{\"aimGuide\": false}\n");
+  }
+}
+
+TEST(GameSettingsService, AimGuideOptionText) {
+  struct Row {
+    const char* text;
+    bool parses;
+    bool on;
+  };
+  const Row rows[] = {
+      {"{\"aimGuide\": true}\n", true, true},  {" { \"aimGuide\" :false } ", true, false},
+      {"{\"aimGuide\": 1}", false, false},     {"{\"aimGuide\": true", false, false},
+      {"{\"aimGuide\": true} x", false, false}, {"", false, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    bool on = false;
+    EXPECT_EQ(Core::ParseAimGuideOption(row.text, on), row.parses);
+    EXPECT_EQ(on, row.on);
+  }
 }
 
 }  // namespace

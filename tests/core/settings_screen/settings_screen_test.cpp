@@ -15,7 +15,13 @@
 #include "engine/ui/selectable.h"
 #include "tests/core/audio/audio_fixture.h"
 
+#include "engine/platform/data_folder.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include <cstdlib>
 #include <filesystem>
@@ -87,16 +93,22 @@ class SettingsScreenTest : public audio_fw_test::AudioFixture {
     return s;
   }
 
-  // A hidden settings screen with its three switches, injected with the settings service.
-  void MakeScreen() {
+  // A hidden settings screen with its three switches (and the aim guide's,
+  // authored off, when asked for), injected with the settings service.
+  void MakeScreen(Switch* aimGuide = nullptr) {
     engine::GameObject& o = scene.CreateObject("SettingsScreen", canvas);
     o.SetActive(false);
     engine::EnsureRectTransform(o);
     music = MakeSwitch(o, "Music");
     sound = MakeSwitch(o, "Sound");
     vibration = MakeSwitch(o, "Vibration");
+    if (aimGuide != nullptr) {
+      *aimGuide = MakeSwitch(o, "AimGuide");
+      aimGuide->toggle->SetIsOn(false);
+    }
     screen = &o.AddComponent<SettingsScreen>();
     screen->SetToggles(music.toggle, sound.toggle, vibration.toggle);
+    if (aimGuide != nullptr) screen->SetAimGuideToggle(aimGuide->toggle);
     screen->Construct(settings);
   }
 
@@ -142,6 +154,25 @@ TEST_F(SettingsScreenTest, FirstOpeningShowsSavedMusicAndSoundAndWritesVibration
   // The sound toggle already showed on, so it reported nothing.
   EXPECT_EQ(events, (std::vector<std::string>{"music off", "vibration off"}));
   EXPECT_EQ(Saved(), "music off, sound on, vibration off");
+}
+
+// The aim guide's switch shows the saved option at the first opening and
+// writes a tap through to the options file, not to the settings record.
+TEST_F(SettingsScreenTest, TheAimGuideSwitchShowsAndWritesTheOption) {
+  settings.SwitchAimGuide(true);
+  Switch aimGuide;
+  MakeScreen(&aimGuide);
+  screen->Activate();
+  loop.RunFrames(1);
+  EXPECT_EQ(aimGuide.Look(), "on");
+  const std::string record = Saved();
+
+  aimGuide.toggle->SetIsOn(false);
+  EXPECT_FALSE(settings.AimGuideIsOn());
+  std::ifstream in(std::filesystem::path(engine::platform::DataFolder()) / Core::GameSettingsService::kOptionsFile);
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_EQ(text, "{\"aimGuide\": false}\n");
+  EXPECT_EQ(Saved(), record);
 }
 
 TEST_F(SettingsScreenTest, ReopeningKeepsWhatTheTogglesShow) {
