@@ -62,6 +62,7 @@ class Character final : public engine::Component, public ICharacter, public Core
 
   CharacterWeapon* Weapon() const { return _weapon.Get(); }
   CharacterOneHandView* Aimable() const { return _aimable.Get(); }
+  Core::Yarnim::Scripts::Physics::RagdollService* Ragdoll() const { return _ragdoll.Get(); }
   LevelService* GetLevelService() const { return _levelService.Get(); }
 
  private:

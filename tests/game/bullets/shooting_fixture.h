@@ -5,6 +5,7 @@
 // pool, plain walls and stand-in targets. Shared by the player, aiming,
 // bullet and plaque tests.
 
+#include "core/physics/scene_physics.h"
 #include "core/runtime/game_factory.h"
 #include "core/runtime/runtime_components.h"
 #include "engine/audio/audio_source.h"
@@ -95,6 +96,7 @@ inline void RegisterShooting(engine::Registry& r) {
   engine::RegisterAudioComponents(r);
   Tarvix::RegisterGameAudioComponents(r);
   Core::RegisterRuntimeComponents(r);
+  Core::RegisterScenePhysicsComponents(r);
   Tarvix::RegisterLevelComponents(r);
   Tarvix::RegisterPlayerComponents(r);
   r.Register<TargetDouble>("TargetDouble");

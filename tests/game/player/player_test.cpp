@@ -3,6 +3,7 @@
 
 #include "tests/game/bullets/shooting_fixture.h"
 
+#include "core/physics/ragdoll_service.h"
 #include "engine/core/loop.h"
 #include "engine/data/loader.h"
 #include "engine/scene/game_object.h"
@@ -220,8 +221,9 @@ TEST_F(Player, CharacterServiceCreatesTheCharacterAtItsPoint) {
   EXPECT_EQ(input->State(), InputState::Enable);
 }
 
-// The shipped templates load clean and play: the character aims through its
-// view and fires a bullet of the shipped bullet template from its muzzle.
+// The shipped templates load clean and play: the character's body stands
+// posed by its ragdoll switch, and it aims through its view and fires a
+// bullet of the shipped bullet template from its muzzle.
 TEST_F(Player, ShippedCharacterAndBulletTemplatesShoot) {
   engine::TemplateLibrary library(registry, loop, TARVIX_CONTENT_DIR);
   engine::GameObject& characterTemplate = library.Load("prefabs/character.json");
@@ -234,6 +236,15 @@ TEST_F(Player, ShippedCharacterAndBulletTemplatesShoot) {
   character.Construct(*level, pool, {-4, -2});
   character.Initialize();
   character.SetHandSelection(Tarvix::CharacterType::OneHand);
+  ASSERT_NE(character.Ragdoll(), nullptr);
+  std::vector<engine::Rigidbody2D*> parts;
+  for (const char* name : {"Body", "Head"}) {
+    parts.push_back(character.GetGameObject().FindChild(name)->GetComponent<engine::Rigidbody2D>());
+  }
+  for (engine::Rigidbody2D* part : parts) ASSERT_TRUE(part != nullptr && part->IsKinematic()) << "posed";
+  character.Ragdoll()->SetPhysical(true);
+  for (engine::Rigidbody2D* part : parts) EXPECT_FALSE(part->IsKinematic()) << "the switch holds the parts";
+  character.Ragdoll()->SetPhysical(false);
   EXPECT_EQ(Plays("PistolStart"), 1);
   ASSERT_NE(character.Aimable(), nullptr);
   EXPECT_TRUE(character.Aimable()->Enabled());
