@@ -76,6 +76,10 @@ const char* BackgroundName(BackgroundType type) {
       return "Desert";
     case BackgroundType::Hills:
       return "Hills";
+    case BackgroundType::Harbour:
+      return "Harbour";
+    case BackgroundType::Snow:
+      return "Snow";
   }
   return "an unnamed background";
 }

@@ -8,7 +8,7 @@
 namespace Tarvix {
 
 enum class LevelState : std::int32_t { Playing = 0, Win = 1, Lose = 2 };
-enum class BackgroundType : std::int32_t { City = 0, Desert = 1, Hills = 2 };
+enum class BackgroundType : std::int32_t { City = 0, Desert = 1, Hills = 2, Harbour = 3, Snow = 4 };
 enum class CharacterType : std::int32_t { OneHand = 0, TwoHand = 1 };
 enum class EnemyType : std::int32_t { Red = 0, Green = 1 };
 enum class HostageType : std::int32_t { Panda = 0, Elephant = 1, Dog = 2 };

@@ -228,6 +228,14 @@ int ReplayFrames(const Played& p) { return p.result.endFrame + kReplayTailFrames
 
 std::string SolutionFileName(int number) { return fmt::format("level{:02}.input", number); }
 
+bool LevelReport::NeedsShown() const {
+  return std::all_of(needs.begin(), needs.end(), [](const NeedReport& n) { return n.found && n.needed; });
+}
+
+bool CheckReport::AllNeedsShown() const {
+  return std::all_of(levels.begin(), levels.end(), [](const LevelReport& l) { return l.NeedsShown(); });
+}
+
 bool CheckReport::AllWinnable() const {
   return failure.empty() && !levels.empty() &&
          std::all_of(levels.begin(), levels.end(), [](const LevelReport& l) { return l.winnable; });
@@ -264,6 +272,26 @@ CheckReport Check(const CheckOptions& options, std::ostream& progress) {
       } catch (const std::exception& e) {
         level.note = e.what();
         candidates.emplace_back();
+      }
+      if (options.checkNeeds) {
+        for (const std::string& path : level.info.needs) {
+          NeedReport need;
+          need.path = path;
+          need.found = trials.SetPartActive(number, path, false);
+          if (need.found) {
+            LevelReport without;
+            without.info.number = number;
+            LevelSearch searchWithout(trials, options, progress);
+            try {
+              need.needed = searchWithout.Run(without).empty();
+            } catch (const std::exception& e) {
+              need.needed = false;
+              level.note = fmt::format("without {}: {}", path, e.what());
+            }
+            trials.SetPartActive(number, path, true);
+          }
+          level.needs.push_back(need);
+        }
       }
       level.trials = search.Trials();
       level.frames = trials.FramesRun() - framesBefore;
@@ -344,13 +372,37 @@ void PrintReport(const CheckReport& r, std::ostream& out) {
   out << fmt::format("{:<6} {:<10} {:>7} {:<9} {:>12} {:>6} {:>7} {:>8}  {}\n", "level", "name", "budget",
                      "winnable", "fewest shots", "ease", "trials", "frames", "note");
   for (const LevelReport& l : r.levels) {
+    std::string note = l.note;
+    for (const NeedReport& n : l.needs) {
+      const char* verdict = !n.found ? "is not in the level" : n.needed ? "needed" : "NOT needed (won without it)";
+      note += fmt::format("{}{} {}", note.empty() ? "" : "; ", n.path, verdict);
+    }
     out << fmt::format("{:<6} {:<10} {:>7} {:<9} {:>12} {:>5.1f}% {:>7} {:>8}  {}\n", l.info.number, l.info.name,
                        l.info.bullets, l.winnable ? "yes" : "NO", l.winnable ? std::to_string(l.bulletsUsed) : "-",
-                       l.ease * 100.0, l.trials, l.frames, l.note);
+                       l.ease * 100.0, l.trials, l.frames, note);
   }
   out << fmt::format("{} level(s), {} trial(s), {} frame(s), {:.1f} s\n", r.levels.size(), r.trials, r.frames,
                      r.wallSeconds);
   out << (r.AllWinnable() ? "result: every level is winnable\n" : "result: NOT every level is winnable\n");
+  if (std::any_of(r.levels.begin(), r.levels.end(), [](const LevelReport& l) { return !l.needs.empty(); })) {
+    out << (r.AllNeedsShown() ? "result: every level needs what its notes name\n"
+                              : "result: NOT every level needs what its notes name\n");
+  }
+}
+
+void PrintMarkdown(const CheckReport& r, std::ostream& out) {
+  if (!r.failure.empty()) out << "tarvix-levels: " << r.failure << "\n\n";
+  out << "| Level | Name | Mechanic | Budget | Fewest | Ease |\n";
+  out << "|------:|------|----------|-------:|-------:|-----:|\n";
+  for (const LevelReport& l : r.levels) {
+    std::string mechanic = l.info.mechanic.empty() ? "-" : l.info.mechanic;
+    // A bar would end the cell.
+    for (std::size_t at = mechanic.find('|'); at != std::string::npos; at = mechanic.find('|', at + 2)) {
+      mechanic.replace(at, 1, "\\|");
+    }
+    out << fmt::format("| {} | {} | {} | {} | {} | {:.1f}% |\n", l.info.number, l.info.name, mechanic,
+                       l.info.bullets, l.winnable ? std::to_string(l.bulletsUsed) : "not winnable", l.ease * 100.0);
+  }
 }
 
 }  // namespace levels

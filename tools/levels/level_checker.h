@@ -80,6 +80,8 @@ struct LevelInfo {
   float graceSeconds = 0;   // scaled seconds from the last shot to the loss
   int enabledFrame = 0;     // first frame of the level the input takes a press in
   float pivotX = 0, pivotY = 0;  // world point the character aims around
+  std::string mechanic;            // the level's LevelNotes: what it teaches
+  std::vector<std::string> needs;  // objects (paths below the level's root) it cannot be won without
 };
 
 struct BenchOptions {
@@ -102,6 +104,10 @@ class TrialBench {
   int LevelCount() const;
   // Starts the level once to learn its character's pivot and when input opens.
   LevelInfo Inspect(int number);
+  // Takes the object at `path` below the root of level `number`'s template
+  // out of the level (inactive in the template, so the next start has no
+  // copy of it), or puts it back. False when the level has no such object.
+  bool SetPartActive(int number, const std::string& path, bool active);
   // The press point for a direction: on a circle around the pivot, inside
   // the screen and on the game's input surface (the radius shrinks until it
   // is). Rounded to what the input script keeps.
@@ -141,6 +147,16 @@ struct CheckOptions {
   int maxTrialsPerLevel = 3000;
   std::vector<std::uint64_t> verifySeeds{1, 2};
   bool verbose = false;
+  // Also search each level once per object its notes say it needs, with that
+  // object taken out: a win found then means the level does not need it.
+  bool checkNeeds = false;
+};
+
+// One object a level says it needs, searched for a win without it.
+struct NeedReport {
+  std::string path;
+  bool found = true;    // the level has the object
+  bool needed = false;  // no win was found without it
 };
 
 struct LevelReport {
@@ -152,6 +168,8 @@ struct LevelReport {
   std::int64_t frames = 0;   // frames the search ran on this level
   std::string solution;     // the input script that won a fresh replay
   std::string note;         // why a level is not winnable, or what was odd
+  std::vector<NeedReport> needs;  // with CheckOptions::checkNeeds
+  bool NeedsShown() const;        // every object it says it needs is there and needed
 };
 
 struct CheckReport {
@@ -161,6 +179,7 @@ struct CheckReport {
   double wallSeconds = 0;
   std::string failure;  // composition or content failure; empty otherwise
   bool AllWinnable() const;
+  bool AllNeedsShown() const;
 };
 
 // Checks the levels, writes their solutions (and removes solutions of
@@ -169,6 +188,9 @@ CheckReport Check(const CheckOptions& options, std::ostream& progress);
 
 // The table the program prints.
 void PrintReport(const CheckReport& report, std::ostream& out);
+// The same levels as a Markdown table (number, name, mechanic, budget,
+// fewest, ease), for the README.
+void PrintMarkdown(const CheckReport& report, std::ostream& out);
 
 // The solution file's name for a level: "level07.input".
 std::string SolutionFileName(int number);

@@ -1,14 +1,16 @@
 // tarvix-levels: proves the shipped levels winnable (see level_checker.h).
 //
 //   tarvix-levels check [--level N] [--content-dir DIR] [--solutions DIR | --no-write]
-//                       [--step DEGREES] [--max-trials N] [--verbose]
+//                       [--step DEGREES] [--max-trials N] [--verbose] [--markdown] [--needs]
 //
 // Prints one table row per level (winnable, fewest bullets found, ease, the
 // trials it took) and writes each winning input to the solutions folder
 // (content/solutions/ of the content root by default) as levelNN.input, in
 // the play driver's --input format. Exit 0 when every level checked is
 // winnable, 1 when one is not (or the game could not be composed), 2 on a
-// bad command line.
+// bad command line. With --needs, a level whose LevelNotes name an object it
+// needs is searched again without each such object, and a win found then
+// fails the check too. --markdown prints the table as Markdown.
 
 #include "tools/levels/level_checker.h"
 
@@ -36,6 +38,10 @@ int main(int argc, char** argv) {
   check->add_option("--max-trials", options.maxTrialsPerLevel, "trials per level before giving up (default 3000)")
       ->check(CLI::PositiveNumber);
   check->add_flag("--verbose", options.verbose, "progress on stderr");
+  bool markdown = false;
+  check->add_flag("--markdown", markdown, "print the levels as a Markdown table (for the README)");
+  check->add_flag("--needs", options.checkNeeds,
+                  "also search each level with each object its LevelNotes name taken out: it must not win then");
 
   try {
     app.parse(argc, argv);
@@ -53,6 +59,10 @@ int main(int argc, char** argv) {
                                                 : std::filesystem::path(solutionsDir);
   }
   const levels::CheckReport report = levels::Check(options, std::cerr);
-  levels::PrintReport(report, std::cout);
-  return report.AllWinnable() ? 0 : 1;
+  if (markdown) {
+    levels::PrintMarkdown(report, std::cout);
+  } else {
+    levels::PrintReport(report, std::cout);
+  }
+  return report.AllWinnable() && report.AllNeedsShown() ? 0 : 1;
 }

@@ -25,6 +25,7 @@
 #include "engine/ui/event_system.h"
 #include "game/aiming/character_views.h"
 #include "game/level/level_container.h"
+#include "game/level/level_notes.h"
 #include "game/level/level_service.h"
 #include "game/level/level_switcher.h"
 #include "game/obstacles/obstacles.h"
@@ -236,6 +237,10 @@ LevelInfo TrialBench::Inspect(int number) {
   info.name = original->GetGameObject().Name();
   info.bullets = original->BulletsForLevel();
   info.graceSeconds = original->FirstDelay();
+  if (const auto* notes = original->GetGameObject().GetComponent<Tarvix::LevelNotes>()) {
+    info.mechanic = notes->Mechanic();
+    info.needs = notes->Needs();
+  }
   s.StartAt(number);
   Tarvix::PlayerInput* input = s.PlayerInput();
   while (!input->IsEnabled() && s.frame < kEnableFrameLimit) s.RunFrame();
@@ -251,6 +256,14 @@ LevelInfo TrialBench::Inspect(int number) {
   info.pivotX = pivot.x;
   info.pivotY = pivot.y;
   return info;
+}
+
+bool TrialBench::SetPartActive(int number, const std::string& path, bool active) {
+  const Tarvix::LevelService* original = state_->container->GetLevel(number - 1);
+  engine::GameObject* part = original != nullptr ? original->GetGameObject().FindChild(path) : nullptr;
+  if (part == nullptr) return false;
+  part->SetActive(active);
+  return true;
 }
 
 Shot TrialBench::Aim(const LevelInfo& level, float angleDegrees, int releaseFrame) {

@@ -38,7 +38,8 @@ TEST(SpriteSheet, ShippedSheetsLoadCleanAndTessellate) {
     EXPECT_FLOAT_EQ(sprite->pivot.y, 0.5f) << name;
   }
   // The backgrounds fill a 16:9 screen.
-  for (const char* name : {"BackgroundCity", "BackgroundDesert", "BackgroundHills"}) {
+  for (const char* name :
+       {"BackgroundCity", "BackgroundDesert", "BackgroundHills", "BackgroundHarbour", "BackgroundSnow"}) {
     auto sprite = engine::SpriteLibrary::Find(name);
     ASSERT_NE(sprite, nullptr) << name;
     EXPECT_NEAR(sprite->size.x / sprite->size.y, 16.0f / 9.0f, 1e-3f) << name;

@@ -1,6 +1,8 @@
 // The level checker on the shipped first level: it finds a one-bullet win,
 // its ease is a share of the sweep, and what it writes is a script the play
 // driver reads back shot for shot and that wins a fresh run of the game.
+// A level's notes name what it needs: the checker searches again without
+// each such object and tells a needed one from one the level wins without.
 
 #include "tools/levels/level_checker.h"
 
@@ -83,6 +85,54 @@ TEST_F(LevelChecker, ALevelTheSetLacksIsAFailureNotACrash) {
   const levels::CheckReport report = levels::Check(options, progress);
   EXPECT_NE(report.failure.find("there is no level 999"), std::string::npos) << report.failure;
   EXPECT_FALSE(report.AllWinnable());
+}
+
+// A copy of the content whose first level claims to need its ceiling (a
+// straight shot wins without it) and an object it does not have.
+TEST_F(LevelChecker, TellsANeededObjectFromOneTheLevelWinsWithout) {
+  const fs::path content = temp / "content";
+  fs::create_directories(temp);
+  fs::copy(TARVIX_CONTENT_DIR, content, fs::copy_options::recursive);
+  const fs::path file = content / "levels/level01.json";
+  std::stringstream text;
+  text << std::ifstream(file).rdbuf();
+  std::string level = text.str();
+  const std::string service = R"("_backgroundType": "City"})";
+  const std::size_t at = level.find(service);
+  ASSERT_NE(at, std::string::npos);
+  level.insert(at + service.size(),
+               R"(, {"type": "LevelNotes", "_mechanic": "straight | shot", "_needs": ["Walls/Ceiling", "Walls/Tree"]})");
+  std::ofstream(file, std::ios::trunc) << level;
+
+  levels::CheckOptions options;
+  options.contentDir = content;
+  options.onlyLevel = 1;
+  options.sweepStep = 4.0f;
+  options.checkNeeds = true;
+  std::ostringstream progress;
+  const levels::CheckReport report = levels::Check(options, progress);
+  ASSERT_TRUE(report.failure.empty()) << report.failure;
+  ASSERT_EQ(report.levels.size(), 1u);
+  const levels::LevelReport& first = report.levels[0];
+  EXPECT_TRUE(first.winnable) << first.note << " (a search without a need must not change the level itself)";
+  ASSERT_EQ(first.needs.size(), 2u);
+  EXPECT_TRUE(first.needs[0].found);
+  EXPECT_FALSE(first.needs[0].needed) << "a straight shot wins without the ceiling";
+  EXPECT_FALSE(first.needs[1].found);
+  EXPECT_FALSE(report.AllNeedsShown());
+
+  std::ostringstream markdown;
+  levels::PrintMarkdown(report, markdown);
+  EXPECT_NE(markdown.str().find("| 1 | Level01 | straight \\| shot | 3 | 1 | "), std::string::npos) << markdown.str();
+
+  // The shipped stone level cannot be won without its stone.
+  options.contentDir = TARVIX_CONTENT_DIR;
+  options.onlyLevel = 8;
+  const levels::CheckReport stone = levels::Check(options, progress);
+  ASSERT_EQ(stone.levels.size(), 1u);
+  ASSERT_EQ(stone.levels[0].needs.size(), 1u);
+  EXPECT_TRUE(stone.levels[0].needs[0].needed);
+  EXPECT_TRUE(stone.AllNeedsShown());
 }
 
 }  // namespace

@@ -1,0 +1,12 @@
+#include "game/level/level_notes.h"
+
+#include "engine/data/registry.h"
+
+namespace Tarvix {
+
+void LevelNotes::Describe(engine::TypeBuilder<LevelNotes> &t) {
+  t.Field("_mechanic", &LevelNotes::_mechanic)
+      .Field("_needs", &LevelNotes::_needs);
+}
+
+} // namespace Tarvix
