@@ -15,9 +15,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -34,9 +37,17 @@ struct Outcome {
 };
 
 // Runs tarvix with `args`, without a shell, its output captured in a file.
-Outcome RunGame(const std::vector<std::string>& args, const std::string& outputFile) {
+// `fileSizeLimit` (bytes, 0 for none) caps every file the game writes, as a
+// disk that fills up would; the signal the cap raises is ignored, so a write
+// past it fails with EFBIG.
+Outcome RunGame(const std::vector<std::string>& args, const std::string& outputFile, rlim_t fileSizeLimit = 0) {
   const pid_t child = ::fork();
   if (child == 0) {
+    if (fileSizeLimit > 0) {
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{fileSizeLimit, fileSizeLimit};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
     const int fd = ::open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0) ::_exit(127);
     ::dup2(fd, 1);
@@ -139,6 +150,29 @@ TEST(BadInput, CommandLineRowsExitWithTheirCodeAndSayWhy) {
   }
   std::ifstream kept(scratch.Path() + "/a_file");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "not a folder\n") << "the file in the way is untouched";
+}
+
+// A record whose disk fills up part way: the game says so when it happens
+// and ends the run with exit 1 naming the file and the reason, and what was
+// written before stays.
+TEST(BadInput, ARecordThatFailsPartWayEndsTheRunWithItsReason) {
+  tarvix_test::TempDataFolder scratch;
+  std::string script;
+  for (int frame = 1; frame <= 600; ++frame) script += std::to_string(frame) + " drag 640 " + std::to_string(200 + frame % 300) + "\n";
+  std::ofstream(scratch.Path() + "/moves.txt") << "1 down 640 200\n" << script;
+  const std::string record = scratch.Path() + "/record.txt";
+  const Outcome outcome = RunGame({"--headless", "--frames", "620", "--data-dir", scratch.Path(), "--input",
+                                   scratch.Path() + "/moves.txt", "--record", record},
+                                  scratch.Path() + "/output.txt", 4000);
+  ASSERT_TRUE(WIFEXITED(outcome.status)) << outcome.output;
+  EXPECT_EQ(WEXITSTATUS(outcome.status), 1) << outcome.output;
+  const std::string reason = record + ": cannot write: File too large";
+  EXPECT_NE(outcome.output.find("The input is no longer recorded: " + reason), std::string::npos) << outcome.output;
+  EXPECT_NE(outcome.output.find("tarvix: cannot record the input: " + reason), std::string::npos) << outcome.output;
+  std::ifstream kept(record);
+  std::string first;
+  std::getline(kept, first);
+  EXPECT_EQ(first.rfind("# FRAME", 0), 0u) << "the lines written before stay";
 }
 
 // A save the game cannot use is reported with its file and reason, and the
