@@ -11,13 +11,15 @@
 namespace Tarvix {
 
 void LevelService::Describe(engine::TypeBuilder<LevelService>& t) {
-  // The grace after the last shot is seconds, never minutes; a budget above
-  // 100 bullets is no puzzle (and every bullet is a pooled object and an icon).
+  // The grace after the last shot is seconds, never minutes. A budget of no
+  // bullet could never be won or lost (the loss waits for the last shot), so
+  // a level has at least one; above 100 it is no puzzle (and every bullet is
+  // a pooled object and an icon).
   t.Field("_firstDelay", &LevelService::_firstDelay)
       .Range(0, 60)
       .Field("_backgroundType", &LevelService::_backgroundType)
       .Field("_bulletsForLevel", &LevelService::_bulletsForLevel)
-      .Range(0, 100);
+      .Range(1, 100);
 }
 
 void LevelService::Construct(LevelSwitcher* levelSwitcher, IBulletsPool* bulletsPool) {

@@ -255,8 +255,11 @@ TEST(CommandLine, HostileLevelsAreRefusedByTheCheckAndByPlay) {
       {"children nested 50,000 deep", replaced(R"("children": [)", R"("children": [)" + deep + ","),
        "levels/level01.json: /children/0/children/0/children/0/"},
       {"a bullet budget of 2147483647", replaced(R"("_bulletsForLevel": 3)", R"("_bulletsForLevel": 2147483647)"),
-       "levels/level01.json: /components/0/_bulletsForLevel: expected 32-bit integer from 0 to 100, found number "
+       "levels/level01.json: /components/0/_bulletsForLevel: expected 32-bit integer from 1 to 100, found number "
        "2147483647"},
+      {"a bullet budget of none, which can be neither won nor lost",
+       replaced(R"("_bulletsForLevel": 3)", R"("_bulletsForLevel": 0)"),
+       "levels/level01.json: /components/0/_bulletsForLevel: expected 32-bit integer from 1 to 100, found number 0"},
       {"a collider of no size", replaced(R"("size": [24, 2]})", R"("size": [24, 0]})"),
        "levels/level01.json: /children/0/children/0/components/0/size/1: expected a number above 0 and at most 10000"},
       {"a FIFO that no one writes", "", "levels/level01.json: /: cannot read the file: a FIFO, not a regular file"},

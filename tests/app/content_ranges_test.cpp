@@ -46,7 +46,7 @@ TEST(ContentRanges, EveryTuningFieldTakesItsRangeAndRefusesBeyondIt) {
       {"MovingPoint", "_gizmosRadius", 0, 1},
       {"EnemyAnimator", "_minAnimationInterval", 3, 5},
       {"EnemyAnimator", "_maxAnimationInterval", 5, 10},
-      {"LevelService", "_bulletsForLevel", 0, 100},
+      {"LevelService", "_bulletsForLevel", 1, 100},
       {"LevelService", "_firstDelay", 0, 60},
       {"BulletsPool", "_capacity", 0, 1000},
       {"BoxCollider2D", "size", 0, engine::kWorldBound, true, true},
