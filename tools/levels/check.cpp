@@ -345,6 +345,14 @@ CheckReport Check(const CheckOptions& options, std::ostream& progress) {
           report.failure = file.string() + ": " + error;
           break;
         }
+        // The atomic write makes a private file (saves are); a solution is
+        // content that every user of the checkout replays.
+        fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                  fs::perms::others_read, ec);
+        if (ec) {
+          report.failure = file.string() + ": cannot make it readable: " + ec.message();
+          break;
+        }
       } else {
         fs::remove(file, ec);  // a stale solution must not pass the replay test for a level that lost its win
       }

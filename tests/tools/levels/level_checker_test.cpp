@@ -66,6 +66,8 @@ TEST_F(LevelChecker, FindsAndWritesAOneShotWinForTheFirstLevel) {
 
   const fs::path file = options.solutionsDir / "level01.input";
   ASSERT_TRUE(fs::is_regular_file(file));
+  EXPECT_NE(fs::status(file).permissions() & fs::perms::others_read, fs::perms::none)
+      << "a solution is content every user replays";
   std::ifstream in(file);
   std::stringstream text;
   text << in.rdbuf();
