@@ -118,17 +118,14 @@ void ScenePhysicsPreset::RescaleMatrix(const Matrix_t& from, Matrix_t& to) {
 void ScenePhysics::Describe(engine::TypeBuilder<ScenePhysics>& t) { t.Field("_preset", &ScenePhysics::_preset); }
 
 void ScenePhysics::Initialize() {
-  _cache = ScenePhysicsPreset(ScenePhysicsPreset::CopyFromMainMatrix());
+  // Read first: a preset that does not load refuses the scene before anything changed.
   ScenePhysicsPreset stored;
   if (_presetValue) {
     stored = *_presetValue;
   } else if (!_preset.empty()) {
-    try {
-      stored = ScenePhysicsPreset::Load(engine::DefaultContentRoot(), _preset);
-    } catch (const engine::ContentError& e) {
-      engine::log::Error("ScenePhysics on '{}': {}", GetGameObject().Path(), e.what());
-    }
+    stored = ScenePhysicsPreset::Load(engine::DefaultContentRoot(), _preset);
   }
+  _cache = ScenePhysicsPreset(ScenePhysicsPreset::CopyFromMainMatrix());
   _instance = ScenePhysicsPreset(stored.GetMatrix());
   ApplyMatrix(*_instance);
 }

@@ -94,8 +94,10 @@ class ScenePhysics final : public engine::Component, public IInitializable {
  public:
   static void Describe(engine::TypeBuilder<ScenePhysics>& t);
 
-  // Snapshot, then apply the scene's preset. A preset asset that does not load
-  // is logged as an error and nothing is applied (the snapshot is still taken).
+  // Snapshot, then apply the scene's preset. A preset asset that does not
+  // load (missing, bad JSON, an ordered pair listed twice) refuses the scene:
+  // the engine::ContentError goes on to the scene's composition, and the
+  // matrix is left as it was.
   void Initialize() override;
   // Applies every entry of the preset, in list order; pairs without an entry stay.
   static void ApplyMatrix(const ScenePhysicsPreset& preset);

@@ -16,6 +16,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <typeindex>
+
 namespace {
 
 using Core::LayerState;
@@ -124,6 +131,40 @@ TEST_F(LayerPresets, DestroyingTheSceneRestoresTheSnapshot) {
   loop.UnloadScene(scene);
   loop.FlushDestroys();
   EXPECT_EQ(Masks(), before);
+}
+
+// A scene whose preset asset lists an ordered pair twice is refused, as any
+// content error refuses it: Initialize throws the file's error and changes
+// nothing, instead of playing on with the project's matrix.
+TEST_F(LayerPresets, APresetThatDoesNotLoadRefusesTheSceneAndChangesNothing) {
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("tarvix-presets-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(root / "physics");
+  std::ofstream(root / "physics/twice.json")
+      << R"({"_cache": [{"Layer1": 0, "Layer2": 1, "State": false}, {"Layer1": 0, "Layer2": 1, "State": false}]})";
+  const std::filesystem::path previous = engine::DefaultContentRoot();
+  engine::SetDefaultContentRoot(root);
+  engine::GameObject& o = scene.CreateObject("Physics");
+  auto& physics = o.AddComponent<ScenePhysics>();
+  engine::Registry registry;
+  Core::RegisterScenePhysicsComponents(registry);
+  const engine::TypeInfo* info = registry.Find(std::type_index(typeid(ScenePhysics)));
+  ASSERT_NE(info, nullptr);
+  *static_cast<std::string*>(info->FindField("_preset")->address(&physics)) = "physics/twice.json";
+  const auto before = Masks();
+  try {
+    physics.Initialize();
+    ADD_FAILURE() << "the scene played on";
+  } catch (const engine::ContentError& e) {
+    EXPECT_EQ(e.File(), "physics/twice.json");
+    EXPECT_EQ(e.JsonPath(), "/_cache/1");
+  }
+  EXPECT_EQ(Masks(), before);
+  loop.UnloadScene(scene);
+  loop.FlushDestroys();
+  EXPECT_EQ(Masks(), before) << "nothing to roll back";
+  engine::SetDefaultContentRoot(previous);
+  std::filesystem::remove_all(root);
 }
 
 TEST(LayerStateValue, EqualityIgnoresStateAndKeepsOrder) {
