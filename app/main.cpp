@@ -22,6 +22,7 @@
 #include "engine/scene/scene.h"
 #include "game/bullets/bullets_pool.h"
 #include "game/enemies/enemies.h"
+#include "game/enemies/enemy_animation.h"
 #include "game/level/level_content_check.h"
 
 #include <algorithm>
@@ -93,24 +94,31 @@ void CheckGameContent(engine::TemplateLibrary& library, const engine::Scene* gam
                          });
     }
   }
-  // Every level file, played or not yet listed in the game scene.
-  std::vector<std::string> levels;
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(root / "levels", ec)) {
-    if (entry.is_regular_file() && entry.path().extension() == ".json") {
-      levels.push_back("levels/" + entry.path().filename().string());
+  // Every level file, played or not yet listed in the game scene, and every prefab.
+  std::vector<std::string> templates;
+  for (const char* folder : {"levels", "prefabs"}) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(root / folder, ec)) {
+      if (entry.is_regular_file() && entry.path().extension() == ".json") {
+        templates.push_back(std::string(folder) + "/" + entry.path().filename().string());
+      }
     }
   }
-  std::sort(levels.begin(), levels.end());
-  for (const std::string& file : levels) {
-    const engine::GameObject* level = nullptr;
+  std::sort(templates.begin(), templates.end());
+  for (const std::string& file : templates) {
+    const engine::GameObject* tree = nullptr;
     try {
-      level = &library.Load(file);
+      tree = &library.Load(file);
     } catch (const engine::ContentError&) {
       continue;  // a file that does not load is reported with the other templates
     }
     try {
-      Tarvix::CheckEnemyPoints(*level, file);
+      if (file.starts_with("levels/")) Tarvix::CheckEnemyPoints(*tree, file);
+    } catch (const engine::ContentError& e) {
+      errors.push_back(e.what());
+    }
+    try {
+      Tarvix::CheckAnimationNames(*tree, file);
     } catch (const engine::ContentError& e) {
       errors.push_back(e.what());
     }

@@ -300,12 +300,7 @@ void EnemiesService::EnemyFell(RagdollEnemy&) {
 
 // --- Content check ---------------------------------------------------------
 
-namespace {
-
-// The JSON pointer of `component` in the file whose root object is `root`
-// ("/children/2/children/0/components/1"): the path a level designer can
-// follow in the level file.
-std::string PointerBelow(const engine::GameObject& root, const engine::Component& component) {
+std::string JsonPointerBelow(const engine::GameObject& root, const engine::Component& component) {
   const engine::GameObject& owner = component.GetGameObject();
   std::string pointer;
   const auto& components = owner.Components();
@@ -317,8 +312,6 @@ std::string PointerBelow(const engine::GameObject& root, const engine::Component
   }
   return pointer;
 }
-
-}  // namespace
 
 void CheckEnemyPoints(const engine::GameObject& root, std::string_view file) {
   for (const EnemiesService* service : root.GetComponentsInChildren<EnemiesService>(true)) {
@@ -335,7 +328,7 @@ void CheckEnemyPoints(const engine::GameObject& root, std::string_view file) {
         problem = "has a variant without both its left-sided and right-sided templates";
       }
       if (!problem.empty()) {
-        throw engine::ContentError(std::string(file), PointerBelow(root, *point) + "/_enemyType",
+        throw engine::ContentError(std::string(file), JsonPointerBelow(root, *point) + "/_enemyType",
                                    "an enemy type with a variant, but the point '" + point->GetGameObject().Name() +
                                        "' of type " + std::string(EnemyTypeName(type)) + " " + problem +
                                        " in the EnemiesService on '" + service->GetGameObject().Name() + "'");

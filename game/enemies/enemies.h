@@ -237,6 +237,11 @@ class EnemiesService final : public engine::Component, public Core::IInitializab
   std::vector<engine::Ref<RagdollEnemy>> _enemies;
 };
 
+// The JSON pointer of `component` in the file whose root object is `root`
+// ("/children/2/children/0/components/1"): the path a level designer can
+// follow in the file.
+std::string JsonPointerBelow(const engine::GameObject& root, const engine::Component& component);
+
 // Content check of one tree (a level file's root, or a scene's root): every
 // enemy point under an EnemiesService must have a variant of its type.
 // Throws engine::ContentError naming `file` and the point's object path.

@@ -1,13 +1,20 @@
 #include "game/enemies/enemy_animation.h"
 
+#include "engine/anim/anim_assets.h"
 #include "engine/anim/animator.h"
 #include "engine/anim/skeleton_component.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/data/loader.h"
 #include "engine/data/registry.h"
 #include "engine/scene/game_object.h"
 #include "engine/time/routine.h"
+#include "game/enemies/enemies.h"
 #include "game/enemies/enemy_body.h"
+
+#include <algorithm>
+#include <memory>
+#include <utility>
 
 namespace Tarvix {
 
@@ -151,6 +158,55 @@ void EnemyFacade::PlayIdleAnimation() {
 }
 void EnemyFacade::OnEnemyShot() {
   if (_audioFacade) _audioFacade->PlayEnemyShot();
+}
+
+// --- Content check ---------------------------------------------------------
+
+namespace {
+
+// The Animator whose triggers the inspector names: its own `_animator`, else
+// the first one below the inspector's object (where the EnemyAnimator looks).
+const engine::Animator* NamedAnimator(const AnimationNamesInspector& names) {
+  if (const engine::Animator* own = names.SourceAnimator()) return own;
+  return names.GetGameObject().GetComponentInChildren<engine::Animator>(true);
+}
+
+}  // namespace
+
+void CheckAnimationNames(const engine::GameObject& root, std::string_view file) {
+  for (const AnimationNamesInspector* names : root.GetComponentsInChildren<AnimationNamesInspector>(true)) {
+    const std::string at = JsonPointerBelow(root, *names);
+    const engine::Animator* animator = NamedAnimator(*names);
+    if (animator == nullptr) {
+      throw engine::ContentError(std::string(file), at + "/_animator",
+                                 "an Animator whose state machine has the trigger names, but '" +
+                                     names->GetGameObject().Name() + "' has none");
+    }
+    std::shared_ptr<const engine::AnimatorController> controller;
+    try {
+      controller = engine::LoadAnimatorController(animator->controller);
+    } catch (const engine::AnimAssetError&) {
+      continue;  // the animator's own file error, reported where it is read
+    }
+    auto isTrigger = [&](const std::string& name) {
+      return std::any_of(controller->parameters.begin(), controller->parameters.end(), [&](const auto& p) {
+        return p.type == engine::ParameterType::Trigger && p.name == name;
+      });
+    };
+    auto check = [&](const std::string& name, const std::string& pointer) {
+      if (isTrigger(name)) return;
+      throw engine::ContentError(std::string(file), at + pointer,
+                                 "a trigger of the state machine \"" + animator->controller + "\", but \"" + name +
+                                     "\" is none of its triggers");
+    };
+    const std::pair<const char*, const std::vector<std::string>*> lists[] = {
+        {"Fear", &names->Fear}, {"Dance", &names->Dance}, {"Win", &names->Win}};
+    for (const auto& [field, list] : lists) {
+      for (std::size_t i = 0; i < list->size(); ++i) check((*list)[i], "/" + std::string(field) + "/" + std::to_string(i));
+    }
+    check(names->Idle, "/Idle");
+    check(names->Die, "/Die");
+  }
 }
 
 }  // namespace Tarvix

@@ -24,6 +24,7 @@
 #include "game/audio/tarvix_audio.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
@@ -56,9 +57,20 @@ class AnimationNamesInspector final : public engine::Component {
   std::string Idle;
   std::string Die;
 
+  // The state machine the names were chosen from (may be empty).
+  const engine::Animator* SourceAnimator() const { return _animator.Get(); }
+
  private:
   engine::Ref<engine::Animator> _animator;
 };
+
+// Content check of one tree (a template file's root): every name of every
+// AnimationNamesInspector under it is a trigger of its animator's state
+// machine (its `_animator`, else the first Animator below it, as the
+// EnemyAnimator finds it). A name that is none would set nothing at play
+// time. Throws engine::ContentError naming `file` and the name's JSON path;
+// an animator whose controller does not load is left to its own check.
+void CheckAnimationNames(const engine::GameObject& root, std::string_view file);
 
 class EnemyAnimator final : public engine::Component, public Core::IInitializable, public Core::IActivable {
  public:

@@ -2,7 +2,8 @@
 // lines alone on standard output (the log goes to standard error), --level
 // writing the saved counter before the app composes, and a malformed --input
 // script stopping the run with its line number and exit 2; --check-content
-// finding the game's own rules broken (levels, pool, enemy points).
+// finding the game's own rules broken (levels, pool, enemy points, trigger
+// names).
 
 #include "core/persistence/records.h"
 #include "core/persistence/save_load_service.h"
@@ -178,6 +179,11 @@ TEST(CommandLine, CheckContentReadsTheProjectSettingsFirstAndChecksTheGameScene)
         "RightSided": {"template": "prefabs/enemy_red_right.json", "component": "RagdollEnemy"}}]}],
         "children": [{"name": "Red0", "components": [{"type": "EnemyPoint", "_enemyType": "Red"}]},
                      {"name": "Green0", "components": [{"type": "EnemyPoint", "_enemyType": "Green"}]}]}]})";
+  // A trigger name that the animator's state machine does not have would set nothing.
+  const char* badTrigger = R"({"name": "Rigged", "components": [{"type": "AnimationNamesInspector",
+      "_animator": {"path": "Skeleton", "component": "Animator"},
+      "Fear": ["Fear"], "Dance": ["Dance", "Jig"], "Win": ["Win"], "Idle": "Idle", "Die": "Die"}],
+      "children": [{"name": "Skeleton", "components": [{"type": "Animator", "controller": "enemy_rig.controller.json"}]}]})";
   const Row rows[] = {
       {"bad project settings", R"({"layers": []})", nullptr, "project.json: $.layers: expected an array of 32 layer names"},
       {"game scene with nothing to loop", nullptr, emptyLooping,
@@ -192,6 +198,10 @@ TEST(CommandLine, CheckContentReadsTheProjectSettingsFirstAndChecksTheGameScene)
        "levels/extra.json: /children/0/children/1/components/0/_enemyType: an enemy type with a variant, but the point "
        "'Green0' of type Green has no variant in the EnemiesService on 'Enemies'",
        noVariant},
+      {"animation name that is no trigger", nullptr, nullptr,
+       "levels/extra.json: /components/0/Dance/1: a trigger of the state machine \"enemy_rig.controller.json\", but "
+       "\"Jig\" is none of its triggers",
+       badTrigger},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
