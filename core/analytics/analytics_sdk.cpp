@@ -2,11 +2,11 @@
 
 #include "engine/core/log.h"
 #include "engine/platform/data_folder.h"
+#include "engine/platform/file_access.h"
 
 #include <nlohmann/json.hpp>
 
 #include <atomic>
-#include <fstream>
 
 namespace Core {
 namespace {
@@ -15,13 +15,14 @@ std::atomic<std::int32_t> g_status{static_cast<std::int32_t>(DependencyStatus::A
 
 void Append(const nlohmann::json& event) {
   const std::string file = AnalyticsSdk::EventsFile();
-  std::ofstream out(file, std::ios::binary | std::ios::app);
-  // Invalid UTF-8 in a name is replaced rather than thrown: an event is never worth a crash.
-  if (out) {
-    out << event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
-    out.close();  // the write reaches the file here: a full disk fails only now
+  // Invalid UTF-8 in a name is replaced rather than thrown: an event is never
+  // worth a crash. The file is the player's data folder's: a FIFO or a link
+  // planted there is refused, never waited on or written through.
+  const std::string line = event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + '\n';
+  std::string why;
+  if (!engine::platform::AppendToFile(file, line, &why)) {
+    engine::log::Warning("Analytics: cannot append to {} ({}); the event is dropped", file, why);
   }
-  if (out.fail()) engine::log::Warning("Analytics: cannot append to {}; the event is dropped", file);
 }
 
 }  // namespace

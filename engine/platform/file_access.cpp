@@ -205,4 +205,16 @@ bool WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes
   return ok;
 }
 
+bool AppendToFile(const std::string& path, std::span<const std::uint8_t> bytes, std::string* error) {
+  Descriptor fd(
+      ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600));
+  if (fd.Get() < 0) return Fail(error, FromErrno(errno).reason);
+  struct stat info {};
+  if (::fstat(fd.Get(), &info) != 0) return Fail(error, SystemError("cannot inspect it"));
+  if (!S_ISREG(info.st_mode)) return Fail(error, FileKindName(info.st_mode) + ", not a regular file");
+  if (!WriteFully(fd.Get(), bytes)) return Fail(error, SystemError("cannot write"));
+  if (!fd.Close()) return Fail(error, SystemError("cannot close"));
+  return true;
+}
+
 }  // namespace engine::platform

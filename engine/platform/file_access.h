@@ -117,6 +117,17 @@ class OutputFile {
 // in `error` when any step failed.
 bool WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes, std::string* error = nullptr);
 
+// Adds `bytes` at the end of the regular file at `path`, made (mode 0600) if
+// missing. Opened as ReadFile opens (no blocking: a FIFO without a reader
+// would hold the open for ever; no link at the last name), refused unless
+// the open descriptor is a regular file, the close checked. False, with the
+// reason in `error`, when the bytes were not all written.
+bool AppendToFile(const std::string& path, std::span<const std::uint8_t> bytes, std::string* error = nullptr);
+inline bool AppendToFile(const std::string& path, std::string_view text, std::string* error = nullptr) {
+  return AppendToFile(
+      path, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), error);
+}
+
 // "a FIFO", "a directory", ... for an st_mode; "a regular file" for one.
 std::string FileKindName(unsigned mode);
 

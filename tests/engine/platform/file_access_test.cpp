@@ -168,4 +168,24 @@ TEST(OutputFile, TheFirstFailureStaysAndTheCloseReportsIt) {
   EXPECT_EQ(Get(path), "abc");
 }
 
+TEST(AppendToFile, AddsToARegularFileAndRefusesAnythingElseWithoutBlocking) {
+  Folder folder;
+  const std::string log = folder / "events";
+  ASSERT_TRUE(engine::platform::AppendToFile(log, "one\n"));
+  ASSERT_TRUE(engine::platform::AppendToFile(log, "two\n"));
+  EXPECT_EQ(Get(log), "one\ntwo\n");
+
+  Put(folder / "target", "kept");
+  fs::create_symlink(folder / "target", folder / "link");
+  ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);  // no reader: a blocking open would wait for ever
+  fs::create_directory(folder / "dir");
+  for (const char* name : {"link", "fifo", "dir"}) {
+    SCOPED_TRACE(name);
+    std::string error;
+    EXPECT_FALSE(engine::platform::AppendToFile(folder / name, "x", &error));
+    EXPECT_FALSE(error.empty());
+  }
+  EXPECT_EQ(Get(folder / "target"), "kept");
+}
+
 }  // namespace
