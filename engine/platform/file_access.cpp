@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 
@@ -105,14 +106,16 @@ FileRead ReadFile(const std::string& path, std::size_t maxBytes, Links links) {
   };
   if (info.st_size < 0 || static_cast<std::uint64_t>(info.st_size) > maxBytes) return tooLarge();
 
-  // One byte past the bound, in case the file grew since fstat.
+  // One byte past the bound, in case the file grew since fstat (a bound of
+  // SIZE_MAX stops one short of it instead of wrapping).
+  const std::size_t cap = maxBytes == SIZE_MAX ? maxBytes : maxBytes + 1;
   FileRead result;
-  result.bytes.resize(static_cast<std::size_t>(info.st_size) + 1);
+  result.bytes.resize(std::min(cap, static_cast<std::size_t>(info.st_size) + 1));
   std::size_t done = 0;
   for (;;) {
     if (done == result.bytes.size()) {
-      if (done > maxBytes) return tooLarge();
-      result.bytes.resize(std::min(maxBytes + 1, done * 2 + 64));
+      if (done > maxBytes || done == cap) return tooLarge();
+      result.bytes.resize(std::min(cap, done * 2 + 64));
     }
     const ssize_t n = ::read(fd.Get(), result.bytes.data() + done, result.bytes.size() - done);
     if (n < 0) {
