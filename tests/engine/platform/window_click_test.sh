@@ -50,7 +50,9 @@ export DISPLAY=":$num"
 # camera sits at the origin with size 5, so 72 pixels make one world unit.
 # The click lands at window pixel (820, 180): screen (820, 540) from the
 # bottom left, which is world (2.5, 2.5).
-"$tarvix" --log-input --events --data-dir "$out/data" >"$out/events.txt" 2>"$out/log.txt" &
+# --frames is only a backstop (about two minutes at 60 a second) for a game
+# that a killed test could leave behind.
+"$tarvix" --log-input --events --frames 7200 --data-dir "$out/data" >"$out/events.txt" 2>"$out/log.txt" &
 game=$!
 await "$out/events.txt" '"event":"scene_loaded"' "the first scene"
 await "$out/log.txt" "Window shown" "the window on the display"
