@@ -4,6 +4,15 @@ add_library(tarvix_options INTERFACE)
 target_compile_options(tarvix_options INTERFACE -Wall -Wextra -Wpedantic)
 if(TARVIX_WERROR)
   target_compile_options(tarvix_options INTERFACE -Werror)
+  # g++ 12 at -O2 reports -Wrestrict (GCC bug 105329) and -Warray-bounds on
+  # memcpy inside libstdc++'s own string code (char_traits::copy inlined from
+  # basic_string::_M_replace and operator+) for correct code. They stay
+  # warnings there; every other warning, and these two from any other
+  # compiler, stop the build.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+     AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(tarvix_options INTERFACE -Wno-error=restrict -Wno-error=array-bounds)
+  endif()
 endif()
 target_include_directories(tarvix_options INTERFACE ${PROJECT_SOURCE_DIR})
 target_compile_definitions(tarvix_options INTERFACE

@@ -339,7 +339,8 @@ TypeBuilder<T>& TypeBuilder<T>::Field(std::string name, M C::*member) {
   info_->fields.push_back({std::move(name), &type, [own](void* owner) -> void* {
                              T* self = static_cast<T*>(static_cast<Root*>(owner));
                              return &(self->*own);
-                           }});
+                           },
+                           std::nullopt});
   return *this;
 }
 

@@ -128,8 +128,8 @@ TEST(InputScript, MalformedLinesNameTheirLine) {
   std::vector<app::ScriptedPointer> events;
   std::string error;
   ASSERT_TRUE(app::ParseInputScript(ok, "s.txt", events, error)) << error;
-  EXPECT_EQ(events, (std::vector<app::ScriptedPointer>{{0, app::PointerKind::Click, 10.5f, 20},
-                                                       {3, app::PointerKind::Drag, 1, 2},
+  EXPECT_EQ(events, (std::vector<app::ScriptedPointer>{{0, app::PointerKind::Click, 10.5f, 20, ""},
+                                                       {3, app::PointerKind::Drag, 1, 2, ""},
                                                        {4, app::PointerKind::Key, 0, 0, "escape"},
                                                        {4, app::PointerKind::Key, 0, 0, "AC Back"},
                                                        {5, app::PointerKind::Tap, 0, 0, "Level 1"}}));

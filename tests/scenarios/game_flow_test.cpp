@@ -87,7 +87,9 @@ TEST_F(GameFlow, HomeFromTheWinScreenLoadsTheHubWithProgressAndCoinsKept) {
   EXPECT_EQ(FrameOf(lines, "level_started", "", 5), -1) << "the win screen's continuation never ran";
   int balance = -1;
   for (const std::string& line : lines) {
-    if (Is(line, "coins")) ASSERT_EQ(std::sscanf(line.c_str(), R"({"frame":%*d,"event":"coins","balance":%d})", &balance), 1);
+    if (Is(line, "coins")) {
+      ASSERT_EQ(std::sscanf(line.c_str(), R"({"frame":%*d,"event":"coins","balance":%d})", &balance), 1);
+    }
   }
   ASSERT_GT(balance, 0);
   EXPECT_EQ(FrameOf(lines, "scene_loaded", "", 202), -1) << "Escape in the hub goes nowhere";

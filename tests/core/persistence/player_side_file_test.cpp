@@ -62,11 +62,15 @@ TEST(PlayerSideFile, EachOutcomeDecidesWhetherTheFileMayBeWritten) {
     EXPECT_EQ(stars, c.stars);
     EXPECT_EQ(file.Save("stars 9"), c.written);
     EXPECT_EQ(file.Writable(), c.written);
-    if (c.written) EXPECT_EQ(tarvix_test::ReadBytes(path), Of("stars 9"));
+    if (c.written) {
+      EXPECT_EQ(tarvix_test::ReadBytes(path), Of("stars 9"));
+    }
     const auto warnings = log.Texts(engine::log::Level::Warning);
     const bool warned = c.outcome == LoadOutcome::Corrupt || c.outcome == LoadOutcome::Unreadable;
     ASSERT_EQ(warnings.size(), warned ? 1u : 0u);
-    if (warned) EXPECT_EQ(warnings[0].rfind("Failed to load data! " + path + ": ", 0), 0u) << warnings[0];
+    if (warned) {
+      EXPECT_EQ(warnings[0].rfind("Failed to load data! " + path + ": ", 0), 0u) << warnings[0];
+    }
     if (c.outcome == LoadOutcome::Corrupt) {
       int copies = 0;
       for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {

@@ -239,7 +239,9 @@ TEST(SaveLoadService, UnreadableFilesAndUntrustedSettingsAreNeverWritten) {
     if (!c.progressWritable && std::filesystem::is_regular_file(folder.Progress())) {
       EXPECT_EQ(ReadBytes(folder.Progress()), progress);
     }
-    if (!c.settingsWritable) EXPECT_EQ(ReadBytes(folder.Settings()), settings) << "a link's target too";
+    if (!c.settingsWritable) {
+      EXPECT_EQ(ReadBytes(folder.Settings()), settings) << "a link's target too";
+    }
     for (const auto& entry : log.Entries()) EXPECT_EQ(entry.text.find("short key"), std::string::npos);
   }
 }

@@ -37,10 +37,10 @@ TEST(LevelScript, TheDriverReadsBackEveryShot) {
   std::string error;
   ASSERT_TRUE(app::ParseInputScript(in, "level03.input", read, error)) << error;
   const std::vector<app::ScriptedPointer> expected = {
-      {12, app::PointerKind::Down, 912.25f, 333.5f},
-      {14, app::PointerKind::Up, 912.25f, 333.5f},
-      {128, app::PointerKind::Down, 100.0f, 700.75f},
-      {130, app::PointerKind::Up, 100.0f, 700.75f},
+      {12, app::PointerKind::Down, 912.25f, 333.5f, ""},
+      {14, app::PointerKind::Up, 912.25f, 333.5f, ""},
+      {128, app::PointerKind::Down, 100.0f, 700.75f, ""},
+      {130, app::PointerKind::Up, 100.0f, 700.75f, ""},
   };
   EXPECT_EQ(read, expected);
   EXPECT_EQ(levels::SolutionFileName(3), "level03.input");

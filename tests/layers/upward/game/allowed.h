@@ -1,0 +1,3 @@
+#pragma once
+// A game header that includes the core: allowed.
+#include "core/runtime/initializable.h"
