@@ -34,9 +34,11 @@ void LevelSwitcher::ConstructOld(IBulletsPool* bulletsPool, IPlayerInput* input,
   _backgroundImageSetter = backgroundImageSetter;
   _replayButton = replayButton;
   _progressionRule = progressionRule;
+  MarkConstructed();
 }
 
 void LevelSwitcher::Initialize() {
+  CheckInitialize("LevelSwitcher");
   _levelContainer = GetGameObject().GetComponent<LevelContainer>();
   if (_levelContainer) {
     _levelContainer->ConstructLocal(_progressionRule.Get());

@@ -27,9 +27,11 @@ void Character::Construct(LevelService& levelService, IBulletsPool* bulletsPool,
   _levelService = &levelService;
   _bulletsPool = bulletsPool;
   SetPosition({startPosition.x, startPosition.y, 0.0f});
+  MarkConstructed();
 }
 
 void Character::Initialize() {
+  CheckInitialize("Character");
   if (auto* ragdoll = _ragdoll.Get()) ragdoll->Initialize();
   _weapon = GetGameObject().GetComponent<CharacterWeapon>();
   CharacterWeapon* weapon = _weapon.Get();

@@ -27,9 +27,11 @@ void CharacterWeapon::ConstructOld(IBulletsPool* bulletsPool, std::int32_t bulle
   _bulletsPool = bulletsPool;
   if (bulletsPool != nullptr) bulletsPool->Construct(*this);
   _bulletsLeft = bulletsForLevel;
+  MarkConstructed();
 }
 
 void CharacterWeapon::Initialize() {
+  CheckInitialize("CharacterWeapon");
   _character = GetGameObject().GetComponent<Character>();
   if (BulletPlack* plack = _bulletPlack.Get()) plack->SetUpPlack(_bulletsLeft);
 }

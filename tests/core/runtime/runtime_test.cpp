@@ -6,10 +6,12 @@
 #include "core/runtime/coroutine_extension.h"
 #include "core/runtime/current_platform.h"
 #include "core/runtime/game_factory.h"
+#include "core/runtime/initializable.h"
 #include "engine/inject/context.h"
 #include "core/runtime/runtime_components.h"
 #include "engine/data/registry.h"
 #include "core/runtime/timer.h"
+#include "engine/core/log.h"
 #include "engine/core/loop.h"
 #include "engine/platform/device.h"
 #include "engine/scene/scene.h"
@@ -205,3 +207,40 @@ TEST(GameFactory, CopiesTemplatesThroughTheContainerAndRefusesWithoutOne) {
 }
 
 }  // namespace gamefactory
+
+namespace {
+
+// A class that opts in to the start-up check.
+class StartUpProbe final : public Core::IInitializable {
+ public:
+  void Construct() { MarkConstructed(); }
+  void Initialize() override { CheckInitialize("StartUpProbe"); }
+};
+
+}  // namespace
+
+TEST(StartUpCheck, ADebugBuildLogsASecondInitializeAndOneBeforeConstruct) {
+#ifdef NDEBUG
+  constexpr bool kDebug = false;
+#else
+  constexpr bool kDebug = true;
+#endif
+  engine::log::LogCapture log;
+  StartUpProbe inOrder;
+  inOrder.Construct();
+  inOrder.Initialize();
+  EXPECT_TRUE(log.Texts(engine::log::Level::Error).empty());
+
+  inOrder.Initialize();
+  StartUpProbe early;
+  early.Initialize();
+  early.Construct();
+  const std::vector<std::string> errors = log.Texts(engine::log::Level::Error);
+  if (kDebug) {
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0], "StartUpProbe: Initialize ran twice");
+    EXPECT_EQ(errors[1], "StartUpProbe: Initialize ran before its construct step");
+  } else {
+    EXPECT_TRUE(errors.empty()) << "release builds only keep the flags";
+  }
+}
