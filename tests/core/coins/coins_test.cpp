@@ -118,7 +118,9 @@ TEST(CoinsService, ChangesValidateAnnounceAndSave) {
     EXPECT_EQ(fixture.events, c.events);
     const auto warnings = log.Texts(engine::log::Level::Warning);
     ASSERT_EQ(warnings.size(), c.warning != nullptr ? 1u : 0u);
-    if (c.warning != nullptr) EXPECT_EQ(warnings[0].rfind(c.warning, 0), 0u) << warnings[0];
+    if (c.warning != nullptr) {
+      EXPECT_EQ(warnings[0].rfind(c.warning, 0), 0u) << warnings[0];
+    }
     // The test removed the file: it is there again only if the call saved.
     EXPECT_EQ(std::filesystem::exists(fixture.folder.Progress()), c.saved);
     if (c.saved) {
