@@ -1,8 +1,9 @@
 #pragma once
 // Scene physics presets: a scene's own rules for which layers collide.
 //
-// Who owns what. The collision matrix itself is process-wide and belongs to
-// the engine (engine/physics/collision_matrix.h). A ScenePhysicsPreset is a
+// Who owns what. The collision matrix itself is the scene's loop's and
+// belongs to the engine (engine/physics/collision_matrix.h): a preset changes
+// only the world of the game it runs in. A ScenePhysicsPreset is a
 // plain value: a list of layer pairs with their collide flag, read from a JSON
 // asset under content/physics/ and never written back. A ScenePhysics
 // component (one per scene that needs its own rules) owns two presets made at
@@ -10,7 +11,7 @@
 // (`_cache`) and the matrix it applied (`_instance`). Its Initialize takes the
 // snapshot, then applies the stored preset adapted to the layers the project
 // has now; its destruction (the scene unloading) applies the snapshot again,
-// so the next scene starts from what this one found.
+// so the next scene of the same loop starts from what this one found.
 //
 // Adapting. Layers may have been added, removed or renamed since a preset was
 // authored. Only layers 0 to 30 with a non-blank name take part; layer 31 and
@@ -23,7 +24,7 @@
 // Layer indices are 0 to 30; each ordered pair appears once.
 //
 // Lifecycle: Initialize once, from the scene's entry, before anything of the
-// level exists; OnDestroy restores. Main thread only.
+// level exists; OnDestroy restores. On its loop's thread.
 
 #include "core/runtime/initializable.h"
 #include "engine/scene/component.h"

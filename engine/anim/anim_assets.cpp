@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <sstream>
 
 namespace engine {
@@ -507,9 +508,15 @@ struct Cache {
   std::map<std::string, std::shared_ptr<const AnimatorController>, std::less<>> controllers;
   std::map<std::string, std::shared_ptr<const SkeletonData>, std::less<>> skeletons;
 };
+// Shared by every loop of the process: each asset is immutable once parsed,
+// and the maps are read and written under the cache's mutex.
 Cache& TheCache() {
   static Cache cache;
   return cache;
+}
+std::recursive_mutex& CacheMutex() {
+  static std::recursive_mutex mutex;
+  return mutex;
 }
 
 // Reads an asset by name, refusing names that could leave the anim folder.
@@ -533,12 +540,14 @@ std::pair<std::string, std::string> ReadAsset(std::string_view name) {
 }  // namespace
 
 void SetAnimContentFolder(std::filesystem::path folder) {
+  const std::lock_guard<std::recursive_mutex> lock(CacheMutex());
   Folder() = std::move(folder);
   ClearAnimAssetCache();
 }
 const std::filesystem::path& AnimContentFolder() { return Folder(); }
 
 std::shared_ptr<const AnimatorController> LoadAnimatorController(std::string_view name) {
+  const std::lock_guard<std::recursive_mutex> lock(CacheMutex());
   auto& cache = TheCache().controllers;
   if (auto it = cache.find(name); it != cache.end()) return it->second;
   const auto [text, source] = ReadAsset(name);
@@ -548,6 +557,7 @@ std::shared_ptr<const AnimatorController> LoadAnimatorController(std::string_vie
 }
 
 std::shared_ptr<const SkeletonData> LoadSkeletonData(std::string_view name) {
+  const std::lock_guard<std::recursive_mutex> lock(CacheMutex());
   auto& cache = TheCache().skeletons;
   if (auto it = cache.find(name); it != cache.end()) return it->second;
   const auto [text, source] = ReadAsset(name);
@@ -557,6 +567,7 @@ std::shared_ptr<const SkeletonData> LoadSkeletonData(std::string_view name) {
 }
 
 void ClearAnimAssetCache() {
+  const std::lock_guard<std::recursive_mutex> lock(CacheMutex());
   TheCache().controllers.clear();
   TheCache().skeletons.clear();
 }

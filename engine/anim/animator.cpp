@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <mutex>
 
 namespace engine {
 
@@ -84,9 +85,15 @@ std::vector<std::string> AnimatorController::ClipNames() const {
 // ---------------------------------------------------------------- registries
 
 namespace {
+// Shared by every loop of the process (each app registers the same
+// factories); read and written under its mutex.
 std::map<std::string, StateBehaviourFactory, std::less<>>& Factories() {
   static std::map<std::string, StateBehaviourFactory, std::less<>> factories;
   return factories;
+}
+std::mutex& FactoriesMutex() {
+  static std::mutex mutex;
+  return mutex;
 }
 // By default clips reach a sprite renderer or a UI graphic on the object;
 // visibility is the component's enabled flag.
@@ -111,9 +118,13 @@ GraphicAccess g_graphic = DefaultGraphicAccess();
 }  // namespace
 
 void RegisterStateBehaviour(std::string type, StateBehaviourFactory factory) {
+  const std::lock_guard<std::mutex> lock(FactoriesMutex());
   Factories()[std::move(type)] = std::move(factory);
 }
-bool IsStateBehaviourRegistered(std::string_view type) { return Factories().contains(type); }
+bool IsStateBehaviourRegistered(std::string_view type) {
+  const std::lock_guard<std::mutex> lock(FactoriesMutex());
+  return Factories().contains(type);
+}
 
 void SetGraphicAccess(GraphicAccess access) { g_graphic = access; }
 const GraphicAccess& GetGraphicAccess() { return g_graphic; }
@@ -187,13 +198,17 @@ void Animator::SetController(std::shared_ptr<const AnimatorController> c) {
     layers_[l].behaviours.resize(layer.states.size());
     for (std::size_t s = 0; s < layer.states.size(); ++s) {
       for (const auto& def : layer.states[s].behaviours) {
-        auto it = Factories().find(def.type);
-        if (it == Factories().end()) {
+        StateBehaviourFactory factory;
+        {
+          const std::lock_guard<std::mutex> lock(FactoriesMutex());
+          if (auto it = Factories().find(def.type); it != Factories().end()) factory = it->second;
+        }
+        if (!factory) {
           log::Error("Animator on {}: unknown state behaviour type '{}' on state '{}' of '{}'",
                      GetGameObject().Path(), def.type, layer.states[s].name, controller_->name);
           continue;
         }
-        if (auto b = it->second(def)) layers_[l].behaviours[s].push_back(std::move(b));
+        if (auto b = factory(def)) layers_[l].behaviours[s].push_back(std::move(b));
       }
     }
   }

@@ -14,6 +14,7 @@
 // engine::Callback<Args...> (below) is the value form: a callback that can be
 // stored in a field, combined with + and taken apart with - by identity.
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -44,10 +45,10 @@ struct ListenerIdentity {
     return id;
   }
   static ListenerIdentity Token() {
-    static std::uint64_t last = 0;  // main thread only, like every event
+    static std::atomic<std::uint64_t> last{0};  // unique across every loop's thread
     ListenerIdentity id;
-    ++last;
-    std::memcpy(id.method, &last, sizeof(last));
+    const std::uint64_t token = ++last;
+    std::memcpy(id.method, &token, sizeof(token));
     id.valid = true;
     return id;
   }

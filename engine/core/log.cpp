@@ -8,11 +8,12 @@
 namespace engine::log {
 namespace {
 
-LogCapture* g_innermost = nullptr;
+// Captures take what their own thread logs (each loop's thread its own).
+thread_local LogCapture* g_innermost = nullptr;
 
 spdlog::logger& Console() {
   static std::shared_ptr<spdlog::logger> logger = [] {
-    auto l = spdlog::stderr_color_st("tarvix");
+    auto l = spdlog::stderr_color_mt("tarvix");
     l->set_pattern("[%l] %v");
     l->set_level(spdlog::level::info);
     return l;

@@ -44,7 +44,7 @@ struct Entry {
 };
 
 // Records every entry written while it lives. Captures nest: each one sees
-// what was written during its own lifetime. Main thread only.
+// what its own thread wrote during its lifetime.
 class LogCapture {
  public:
   LogCapture();

@@ -7,19 +7,39 @@
 #include "engine/time/time.h"
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 
 namespace engine {
 namespace {
-Loop* g_current = nullptr;
+// The live loops of this thread, oldest first: when the current one goes,
+// the latest one left becomes current.
+thread_local std::vector<Loop*> t_live;
+std::atomic<std::size_t> g_slots{0};
 }  // namespace
 
-Loop::Loop(LoopSettings settings) : settings_(settings), previous_(g_current) {
-  g_current = this;
-  Time::state_ = {};
+thread_local Loop* Loop::current_ = nullptr;
+
+std::size_t loop_detail::NextSlot() { return g_slots.fetch_add(1); }
+
+Loop::Loop(LoopSettings settings) : settings_(settings) {
+  t_live.push_back(this);
+  current_ = this;
+}
+
+void* Loop::MakeLocal(std::size_t slot, LocalPtr (*make)()) {
+  if (slot >= locals_.size()) {
+    locals_.reserve(slot + 8);
+    while (locals_.size() <= slot) locals_.emplace_back(nullptr, [](void*) {});
+  }
+  locals_[slot] = make();
+  return locals_[slot].get();
 }
 
 Loop::~Loop() {
+  // The loop's state is current while it tears down: hooks and systems reach it.
+  Loop* const previous = current_;
+  current_ = this;
   // Scenes go first, with their hooks, while the systems their components
   // talk to (physics, audio) still exist; then the systems.
   for (auto& scene : scenes_) {
@@ -33,10 +53,9 @@ Loop::~Loop() {
   retired_.clear();
   phase_.clear();
   systemsByType_.clear();
-  if (g_current == this) g_current = previous_;
+  std::erase(t_live, this);
+  current_ = previous != this ? previous : (t_live.empty() ? nullptr : t_live.back());
 }
-
-Loop* Loop::Current() { return g_current; }
 
 Scene& Loop::CreateScene(std::string name) {
   scenes_.push_back(std::make_unique<Scene>(*this, std::move(name)));
@@ -166,10 +185,11 @@ void Loop::CompactLive() {
 }
 
 void Loop::RunFrame(double realDelta) {
+  Scope running(*this);
   ForEachSystem([](LoopSystem& s) { s.BeginFrame(); });
 
   // 1. Time.
-  Time::State& t = Time::state_;
+  Time::State& t = time_;
   realDelta = std::max(0.0, realDelta);
   ++t.frame;
   t.unscaledDelta = static_cast<float>(realDelta);

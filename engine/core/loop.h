@@ -17,9 +17,22 @@
 //   9. deferred destroys run (OnDisable, OnDestroy, free)
 //
 // Headless, every frame has the same fixed delta, so "run 120 frames" gives
-// the same result every time. Main thread only; one Loop at a time owns the clock.
+// the same result every time.
+//
+// One world per loop. Everything a running game owns (the clock, device
+// facts, input, random numbers, the layer names and collision matrix, the
+// physics worlds, the data folder) is state of its loop: the engine's static
+// facades (Time, Input, Device, CollisionMatrix...) forward to the current
+// loop's state. The current loop is per thread: a loop is current on its
+// thread from construction (the latest live one wins) and while it runs a
+// frame; Loop::Scope makes one current for a block (building a world before
+// running it). Several loops can live in one process, each on its own thread,
+// or nested on one thread (a content check beside a running game); a loop and
+// its objects are used from one thread at a time. Code that runs with no loop
+// current uses its thread's own state, which no loop sees.
 
 #include "engine/time/scheduler.h"
+#include "engine/time/time.h"
 
 #include <chrono>
 #include <functional>
@@ -36,6 +49,22 @@ class GameObject;
 class Object;
 class Scene;
 class Loop;
+
+namespace loop_detail {
+std::size_t NextSlot();
+// One slot number per kind of loop state, the same in every loop.
+template <class T>
+std::size_t SlotOf() {
+  static const std::size_t slot = NextSlot();
+  return slot;
+}
+// The thread's own T, used while no loop is current.
+template <class T>
+T& Outside() {
+  thread_local T outside;
+  return outside;
+}
+}  // namespace loop_detail
 
 // An engine module that takes part in the frame. Override the phases you use.
 class LoopSystem {
@@ -64,8 +93,32 @@ class Loop {
   Loop(const Loop&) = delete;
   Loop& operator=(const Loop&) = delete;
 
-  // The loop that owns the clock now (the latest constructed and still alive).
-  static Loop* Current();
+  // The loop current on this thread (see above); null when none is.
+  static Loop* Current() { return current_; }
+
+  // Makes `loop` current on this thread until the end of the scope.
+  class Scope {
+   public:
+    explicit Scope(Loop& loop) : previous_(current_) { current_ = &loop; }
+    ~Scope() { current_ = previous_; }
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+   private:
+    Loop* previous_;
+  };
+
+  // This loop's instance of a piece of engine state, freed with the loop.
+  // Made on first use as a copy of its thread's own (what the thread set
+  // outside any loop, as a program's options before its loop exists).
+  template <class T>
+  T& Local() {
+    const std::size_t slot = loop_detail::SlotOf<T>();
+    if (slot < locals_.size() && locals_[slot]) return *static_cast<T*>(locals_[slot].get());
+    return *static_cast<T*>(MakeLocal(slot, [] {
+      return LocalPtr(new T(loop_detail::Outside<T>()), [](void* p) { delete static_cast<T*>(p); });
+    }));
+  }
 
   Scene& CreateScene(std::string name);
   // Destroys every object of the scene (with their hooks) at the end of this
@@ -80,10 +133,12 @@ class Loop {
 
   Scheduler& GetScheduler() { return scheduler_; }
 
-  // The system of type S, made on first use (S must be default-constructible).
+  // The system of type S, made on first use (S must be default-constructible),
+  // with this loop current: it takes this loop's state.
   template <class S>
   S& System() {
     if (auto* s = FindSystem<S>()) return *s;
+    Scope use(*this);
     return static_cast<S&>(AddSystem(std::make_unique<S>()));
   }
   template <class S>
@@ -128,7 +183,17 @@ class Loop {
   void CompactLive();
   void RunDestroys();
 
+  using LocalPtr = std::unique_ptr<void, void (*)(void*)>;
+  void* MakeLocal(std::size_t slot, LocalPtr (*make)());
+  void MakeCurrent();
+
+  static thread_local Loop* current_;
+
+  friend class Time;
+
   LoopSettings settings_;
+  Time::State time_;
+  std::vector<LocalPtr> locals_;  // freed after the scenes and systems
   Scheduler scheduler_;
   std::vector<std::unique_ptr<LoopSystem>> systems_;  // by Order()
   std::vector<LoopSystem*> phase_;                     // what a phase walks (see ForEachSystem)
@@ -145,8 +210,15 @@ class Loop {
   std::vector<ObjectHandle> pendingStart_;
   std::vector<ObjectHandle> destroyQueue_;
   bool quitRequested_ = false;
-  Loop* previous_ = nullptr;
 };
+
+// The current loop's T (Loop::Local), or this thread's own when no loop is
+// current: what the engine's static facades read and write.
+template <class T>
+T& CurrentLoopLocal() {
+  if (Loop* loop = Loop::Current()) return loop->Local<T>();
+  return loop_detail::Outside<T>();
+}
 
 // Deferred destroy of a game object (with its subtree) or of one component.
 void Destroy(Object& object);

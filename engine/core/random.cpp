@@ -1,5 +1,7 @@
 #include "engine/core/random.h"
 
+#include "engine/core/loop.h"
+
 namespace engine::random {
 namespace {
 
@@ -34,14 +36,13 @@ struct Generator {
   }
 };
 
-Generator& G() {
-  static Generator g = [] {
-    Generator fresh;
-    fresh.Reseed(0x7A5D1C0FFEEull);
-    return fresh;
-  }();
-  return g;
-}
+struct LoopGenerator {
+  Generator g;
+  LoopGenerator() { g.Reseed(0x7A5D1C0FFEEull); }
+};
+
+// The current loop's (engine/core/loop.h): each game draws its own sequence.
+Generator& G() { return CurrentLoopLocal<LoopGenerator>().g; }
 
 }  // namespace
 

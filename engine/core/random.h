@@ -1,5 +1,6 @@
 #pragma once
-// One seedable source of randomness for the whole game.
+// One seedable source of randomness per game: each loop has its own
+// (engine/core/loop.h), so two games in one process draw independently.
 //
 // The generator and the mapping to ranges are our own (not <random>'s
 // distributions), so one seed gives the same run with g++ and clang alike.

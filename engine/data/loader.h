@@ -187,8 +187,10 @@ LoadedScene LoadSceneText(TemplateLibrary& library, std::string_view path, std::
 // path order ("file: /json/path: detail"). Files under scenes/ are scenes;
 // files under prefabs/, levels/ and templates/ are templates; every other
 // .json file (project settings, sprite sheets, sound recipes) need only be
-// well-formed JSON here. An empty or missing folder is clean. It runs its own
-// Loop while it works: call it before the game's loop runs, or from a tool.
+// well-formed JSON here. An empty or missing folder is clean. It builds in a
+// Loop of its own, which starts from its thread's own state (load the
+// project's layer names outside any loop first) and leaves every other
+// loop's state alone.
 std::vector<std::string> CheckContent(const Registry& registry, const std::filesystem::path& contentRoot);
 
 }  // namespace engine

@@ -1,19 +1,26 @@
 #include "engine/physics/collision_matrix.h"
 
 #include "engine/core/log.h"
+#include "engine/core/loop.h"
 #include "engine/physics/world_impl.h"
 
 namespace engine {
 
-std::array<std::uint32_t, 32> CollisionMatrix::masks_ = [] {
-  std::array<std::uint32_t, 32> all{};
-  all.fill(~0u);
-  return all;
-}();
+namespace physics_detail {
+
+LayerMatrix& CurrentLayerMatrix() { return CurrentLoopLocal<LayerMatrix>(); }
+
+void LayerMatrix::Refilter(std::uint32_t layerMask) const {
+  for (WorldImpl* w : worlds) w->RefilterLayers(layerMask);
+}
+
+}  // namespace physics_detail
 
 namespace {
 bool ValidLayer(int layer) { return layer >= 0 && layer < 32; }
 }  // namespace
+
+bool CollisionMatrix::ShouldCollide(int a, int b) { return physics_detail::CurrentLayerMatrix().ShouldCollide(a, b); }
 
 void CollisionMatrix::IgnoreLayerCollision(int a, int b, bool ignore) {
   if (!ValidLayer(a) || !ValidLayer(b)) {
@@ -22,14 +29,15 @@ void CollisionMatrix::IgnoreLayerCollision(int a, int b, bool ignore) {
   }
   if (GetIgnoreLayerCollision(a, b) == ignore) return;
   const auto ua = static_cast<unsigned>(a), ub = static_cast<unsigned>(b);
+  physics_detail::LayerMatrix& m = physics_detail::CurrentLayerMatrix();
   if (ignore) {
-    masks_[ua] &= ~(1u << ub);
-    masks_[ub] &= ~(1u << ua);
+    m.masks[ua] &= ~(1u << ub);
+    m.masks[ub] &= ~(1u << ua);
   } else {
-    masks_[ua] |= 1u << ub;
-    masks_[ub] |= 1u << ua;
+    m.masks[ua] |= 1u << ub;
+    m.masks[ub] |= 1u << ua;
   }
-  physics_detail::RefilterAllWorlds((1u << ua) | (1u << ub));
+  m.Refilter((1u << ua) | (1u << ub));
 }
 
 bool CollisionMatrix::GetIgnoreLayerCollision(int a, int b) {
@@ -38,12 +46,13 @@ bool CollisionMatrix::GetIgnoreLayerCollision(int a, int b) {
 }
 
 std::uint32_t CollisionMatrix::CollisionMask(int layer) {
-  return ValidLayer(layer) ? masks_[static_cast<unsigned>(layer)] : 0u;
+  return ValidLayer(layer) ? physics_detail::CurrentLayerMatrix().masks[static_cast<unsigned>(layer)] : 0u;
 }
 
 void CollisionMatrix::Reset() {
-  masks_.fill(~0u);
-  physics_detail::RefilterAllWorlds(~0u);
+  physics_detail::LayerMatrix& m = physics_detail::CurrentLayerMatrix();
+  m.masks.fill(~0u);
+  m.Refilter(~0u);
 }
 
 }  // namespace engine

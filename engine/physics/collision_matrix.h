@@ -1,16 +1,17 @@
 #pragma once
-// The project-wide layer collision matrix: 32 x 32, symmetric, every pair
-// colliding until told otherwise. It is process-wide like the layer names
-// (engine/scene/layers.h), because a scene's preset snapshots it at start and
-// puts it back when the scene goes; every live PhysicsWorld follows it.
+// The layer collision matrix: 32 x 32, symmetric, every pair colliding until
+// told otherwise. Each loop has its own, like the layer names
+// (engine/scene/layers.h), and its physics worlds follow it; these static
+// calls reach the current loop's (engine/core/loop.h).
 //
 // A change applies to existing contacts at once: the colliders on the two
 // layers are refiltered, so a pair set to ignore stops touching in the next
 // step, and a pair allowed again starts touching in the next step.
-// Main thread only; not from inside a physics callback.
+// Not from inside a physics callback.
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace engine {
 
@@ -25,11 +26,37 @@ class CollisionMatrix {
   // Every pair collides again (tests, and a project without a matrix).
   static void Reset();
 
-  // Read in the contact filter for every new pair: keep it branch-light.
-  static bool ShouldCollide(int a, int b) { return (masks_[static_cast<unsigned>(a) & 31u] >> (static_cast<unsigned>(b) & 31u)) & 1u; }
-
- private:
-  static std::array<std::uint32_t, 32> masks_;
+  static bool ShouldCollide(int a, int b);
 };
+
+namespace physics_detail {
+class WorldImpl;
+
+// One loop's matrix and the worlds that follow it.
+struct LayerMatrix {
+  std::array<std::uint32_t, 32> masks = [] {
+    std::array<std::uint32_t, 32> all{};
+    all.fill(~0u);
+    return all;
+  }();
+  std::vector<WorldImpl*> worlds;  // not copied: a copy starts with none
+
+  LayerMatrix() = default;
+  LayerMatrix(const LayerMatrix& other) : masks(other.masks) {}
+  LayerMatrix& operator=(const LayerMatrix& other) {
+    masks = other.masks;
+    return *this;
+  }
+
+  // Read in the contact filter for every new pair: keep it branch-light.
+  bool ShouldCollide(int a, int b) const {
+    return (masks[static_cast<unsigned>(a) & 31u] >> (static_cast<unsigned>(b) & 31u)) & 1u;
+  }
+  void Refilter(std::uint32_t layerMask) const;
+};
+
+// The current loop's.
+LayerMatrix& CurrentLayerMatrix();
+}  // namespace physics_detail
 
 }  // namespace engine

@@ -1,11 +1,12 @@
-// The physics world: the live worlds a matrix change refilters, the world's
-// making and unmaking, and PhysicsWorld's forwards. The Box2D side is in
+// The physics world: its making and unmaking (it follows its loop's layer
+// matrix), and PhysicsWorld's forwards. The Box2D side is in
 // world_impl.h, one file per part: world_bodies, world_colliders,
 // world_joints, world_step, world_queries.
 
 #include "engine/physics/world_impl.h"
 
 #include "engine/core/log.h"
+#include "engine/physics/collision_matrix.h"
 #include "engine/scene/game_object.h"
 
 #include <algorithm>
@@ -13,15 +14,6 @@
 
 namespace engine {
 namespace physics_detail {
-namespace {
-
-std::vector<WorldImpl*>& LiveWorlds() {
-  static std::vector<WorldImpl*> worlds;
-  return worlds;
-}
-
-}  // namespace
-
 void LogRefused(bool& logged, const Component& who, const char* kind, const char* what) {
   if (logged) return;
   logged = true;
@@ -49,11 +41,8 @@ Frame Decompose(const Affine2D& m) {
   return f;
 }
 
-void RefilterAllWorlds(std::uint32_t layerMask) {
-  for (WorldImpl* w : LiveWorlds()) w->RefilterLayers(layerMask);
-}
-
-WorldImpl::WorldImpl(const PhysicsSettings& settings) : settings_(settings), world_(ToB2(settings.gravity)) {
+WorldImpl::WorldImpl(const PhysicsSettings& settings)
+    : settings_(settings), world_(ToB2(settings.gravity)), matrix_(CurrentLayerMatrix()) {
   world_.SetContactFilter(this);
   world_.SetContactListener(this);
   world_.SetAllowSleeping(settings.allowSleeping);
@@ -62,7 +51,7 @@ WorldImpl::WorldImpl(const PhysicsSettings& settings) : settings_(settings), wor
   begun_.reserve(32);
   delivering_.reserve(32);
   touching_.reserve(128);
-  LiveWorlds().push_back(this);
+  matrix_.worlds.push_back(this);
 }
 
 WorldImpl::~WorldImpl() {
@@ -86,17 +75,14 @@ WorldImpl::~WorldImpl() {
     j->pending_ = false;
   }
   world_.SetContactListener(nullptr);
-  std::erase(LiveWorlds(), this);
+  std::erase(matrix_.worlds, this);
 }
 
 }  // namespace physics_detail
 
 // ---------------------------------------------------------------- PhysicsWorld
 
-PhysicsSettings& PhysicsWorld::ProjectSettings() {
-  static PhysicsSettings settings;
-  return settings;
-}
+PhysicsSettings& PhysicsWorld::ProjectSettings() { return CurrentLoopLocal<PhysicsSettings>(); }
 
 PhysicsWorld::PhysicsWorld() : PhysicsWorld(ProjectSettings()) {}
 PhysicsWorld::PhysicsWorld(const PhysicsSettings& settings)

@@ -25,8 +25,8 @@
 // transforms as they are now (objects moved since the last step are taken
 // first), except kinematic bodies, which are one step behind their animation.
 // A ray or cast that starts inside a collider does not report it, except the
-// box cast, which reports it at distance 0. Main thread only; queries are not
-// to be made from inside IContactSolveFilter.
+// box cast, which reports it at distance 0. Used from its loop's thread;
+// queries are not to be made from inside IContactSolveFilter.
 
 #include "engine/core/loop.h"
 #include "engine/core/math.h"
@@ -54,7 +54,8 @@ class PhysicsWorld final : public LoopSystem {
   explicit PhysicsWorld(const PhysicsSettings& settings);
   ~PhysicsWorld() override;
 
-  // The settings that a world made without arguments starts with.
+  // The settings that a world made without arguments starts with: the
+  // current loop's (engine/core/loop.h).
   static PhysicsSettings& ProjectSettings();
 
   void FixedStep() override;

@@ -3,6 +3,7 @@
 // .cpp files include it (Box2D stays out of every public header).
 
 #include "engine/physics/collider2d.h"
+#include "engine/physics/collision_matrix.h"
 #include "engine/physics/hinge_joint2d.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody2d.h"
@@ -157,6 +158,7 @@ class WorldImpl final : public b2ContactFilter, public b2ContactListener {
   std::uint64_t syncedChanges_ = ~std::uint64_t{0};
   bool syncedKinematic_ = false;
   bool unsynced_ = true;
+  LayerMatrix& matrix_;                   // the loop's, which this world follows
   b2Body* ground_ = nullptr;              // anchor of joints without a connected body
   bool stepping_ = false;
 };
@@ -169,8 +171,6 @@ struct Frame {
 };
 Frame Decompose(const Affine2D& m);
 
-// Refilters the colliders on these layers in every live world (matrix changes).
-void RefilterAllWorlds(std::uint32_t layerMask);
 
 // No number that is not finite ever reaches Box2D: it asserts on one, and an
 // infinity in one body spreads to every body it touches. Content is checked

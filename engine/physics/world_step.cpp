@@ -215,7 +215,7 @@ void WorldImpl::SyncOut() {
 }
 
 bool WorldImpl::ShouldCollide(b2Fixture* a, b2Fixture* b) {
-  return CollisionMatrix::ShouldCollide(ColliderOf(a)->layer_, ColliderOf(b)->layer_);
+  return matrix_.ShouldCollide(ColliderOf(a)->layer_, ColliderOf(b)->layer_);
 }
 
 void WorldImpl::BeginContact(b2Contact* contact) {

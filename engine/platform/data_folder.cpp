@@ -9,8 +9,11 @@
 namespace engine::platform {
 namespace {
 
+// The thread's: games on two threads keep their saves apart, and the loops
+// of one thread (a game and a content check beside it) share one folder, so
+// a save never lands in another folder because another loop was current.
 std::string& Override() {
-  static std::string folder;
+  thread_local std::string folder;
   return folder;
 }
 

@@ -12,7 +12,8 @@ namespace engine::platform {
 // reports its own error.
 std::string DataFolder();
 
-// Replaces the folder for the rest of the run; an empty path restores the default.
+// Replaces the folder of this thread's games for the rest of the run; an
+// empty path restores the default.
 void SetDataFolder(std::string folder);
 
 }  // namespace engine::platform

@@ -27,10 +27,8 @@ struct State {
   std::function<bool(const std::string&)> opener;
 };
 
-State& S() {
-  static State state;
-  return state;
-}
+// The current loop's (engine/core/loop.h).
+State& S() { return CurrentLoopLocal<State>(); }
 
 bool SystemOpenUrl(const std::string& url) {
   // SDL starts the desktop's opener as a separate process with the address

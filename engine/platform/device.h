@@ -1,7 +1,7 @@
 #pragma once
 // Device: the facts about the machine the game runs on, and the few requests
-// it may make of it. The platform module owns this state for the whole run;
-// everything else reads it.
+// it may make of it. Each loop has its own (engine/core/loop.h): set it once
+// the game's loop exists; everything else reads it.
 //
 // - Screen size is in pixels; the window (or the headless image) sets it and
 //   a resize or rotation changes it between frames. Screen points, the safe
@@ -16,7 +16,6 @@
 //   are kept and honoured where the desktop has an equivalent (the screen saver
 //   is held off while the sleep timeout is `kNeverSleep`; the mouse is always
 //   one finger).
-// Main thread only.
 
 #include "engine/core/math.h"
 

@@ -1,5 +1,7 @@
 #include "engine/platform/input.h"
 
+#include "engine/core/loop.h"
+
 #include <array>
 #include <cctype>
 #include <cstdint>
@@ -24,10 +26,8 @@ struct State {
   std::array<bool, kKeys> keyHeld{}, keyDown{}, keyUp{};
 };
 
-State& S() {
-  static State state;
-  return state;
-}
+// The current loop's (engine/core/loop.h).
+State& S() { return CurrentLoopLocal<State>(); }
 
 std::size_t Index(Key key) {
   const auto i = static_cast<std::size_t>(key);

@@ -10,8 +10,8 @@
 // - state: Pointer()/PointerDown()/PointerUp(), key held/down/up this frame;
 // - the ordered list of this frame's pointer events, for the UI event system,
 //   which must see a press and a release that came in the same frame in order.
-// Positions are screen pixels, origin bottom left (see device.h).
-// Main thread only.
+// Positions are screen pixels, origin bottom left (see device.h). Each loop
+// has its own input (engine/core/loop.h): events queued go to the current loop.
 
 #include "engine/core/math.h"
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <sstream>
 
 namespace engine {
@@ -17,9 +18,15 @@ namespace {
 
 using Json = nlohmann::json;
 
+// The sprites are shared by every loop of the process: each one is immutable
+// once made, and the map is read and written under its mutex.
 std::map<std::string, SpritePtr, std::less<>>& Library() {
   static std::map<std::string, SpritePtr, std::less<>> sprites;
   return sprites;
+}
+std::mutex& LibraryMutex() {
+  static std::mutex mutex;
+  return mutex;
 }
 
 // A content error: where it is and what was expected.
@@ -250,8 +257,11 @@ bool SpriteLibrary::LoadSheet(const std::string& path, std::string* error) {
 }
 
 bool SpriteLibrary::LoadDefaultSheets() {
+  // Once per process, whichever thread asks first; the others wait for it.
+  static std::mutex once;
   static bool loaded = false;
   static bool ok = true;
+  const std::lock_guard<std::mutex> lock(once);
   if (loaded) return ok;
   loaded = true;
   const std::filesystem::path folder = DefaultContentRoot() / "sprites";
@@ -270,6 +280,7 @@ bool SpriteLibrary::LoadDefaultSheets() {
 }
 
 SpritePtr SpriteLibrary::Find(std::string_view name) {
+  const std::lock_guard<std::mutex> lock(LibraryMutex());
   auto& lib = Library();
   auto it = lib.find(name);
   return it == lib.end() ? nullptr : it->second;
@@ -288,16 +299,22 @@ SpritePtr SpriteLibrary::Resolve(std::string_view name, std::string_view who) {
 
 void SpriteLibrary::Add(Sprite sprite) {
   std::string name = sprite.name;
-  Library()[std::move(name)] = std::make_shared<const Sprite>(std::move(sprite));
+  auto shared = std::make_shared<const Sprite>(std::move(sprite));
+  const std::lock_guard<std::mutex> lock(LibraryMutex());
+  Library()[std::move(name)] = std::move(shared);
 }
 
 std::vector<std::string> SpriteLibrary::Names() {
   std::vector<std::string> names;
+  const std::lock_guard<std::mutex> lock(LibraryMutex());
   for (const auto& [name, sprite] : Library()) names.push_back(name);
   return names;
 }
 
-void SpriteLibrary::Clear() { Library().clear(); }
+void SpriteLibrary::Clear() {
+  const std::lock_guard<std::mutex> lock(LibraryMutex());
+  Library().clear();
+}
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <set>
 #include <tuple>
 
@@ -40,6 +41,12 @@ struct FontState {
 FontState& F() {
   static FontState state;
   return state;
+}
+// The fonts are shared by every loop of the process; SDL_ttf is used by one
+// thread at a time.
+std::recursive_mutex& FontMutex() {
+  static std::recursive_mutex mutex;
+  return mutex;
 }
 
 void ReportOnce(const std::string& message, bool warning = false) {
@@ -138,6 +145,7 @@ namespace fonts {
 
 SDL_Surface* RenderText(std::string_view utf8, const TextStyle& style, int pixelSize, int wrapPixels) {
   if (utf8.empty()) return nullptr;
+  const std::lock_guard<std::recursive_mutex> lock(FontMutex());
   if (!IsValidUtf8(utf8)) {
     ReportOnce("Text is not valid UTF-8 and is not drawn: \"" + std::string(utf8) + "\"", true);
     return nullptr;
@@ -168,9 +176,13 @@ Vec2 Fonts::MeasureText(std::string_view utf8, const TextStyle& style) {
   return size;
 }
 
-bool Fonts::Available(const std::string& font, bool bold) { return Open(font, bold, kMeasurePixels) != nullptr; }
+bool Fonts::Available(const std::string& font, bool bold) {
+  const std::lock_guard<std::recursive_mutex> lock(FontMutex());
+  return Open(font, bold, kMeasurePixels) != nullptr;
+}
 
 void Fonts::SetFolder(std::string folder) {
+  const std::lock_guard<std::recursive_mutex> lock(FontMutex());
   FontState& s = F();
   for (auto& [key, f] : s.open) {
     if (f != nullptr) TTF_CloseFont(f);

@@ -1,5 +1,7 @@
 #include "engine/scene/layers.h"
 
+#include "engine/core/loop.h"
+
 namespace engine {
 namespace {
 
@@ -13,12 +15,14 @@ std::array<std::string, Layers::kCount> BuiltIn() {
   return n;
 }
 
+struct LayerNames {
+  std::array<std::string, Layers::kCount> names = BuiltIn();
+};
+
 }  // namespace
 
-std::array<std::string, Layers::kCount>& Layers::Names() {
-  static std::array<std::string, kCount> names = BuiltIn();
-  return names;
-}
+// The current loop's (engine/core/loop.h): each game loads its own project.
+std::array<std::string, Layers::kCount>& Layers::Names() { return CurrentLoopLocal<LayerNames>().names; }
 
 int Layers::NameToLayer(std::string_view name) {
   if (name.empty()) return -1;

@@ -2,7 +2,8 @@
 // The 32 named object layers. Names come from content/project.json (loaded by
 // the project settings); until then the engine's built-in names stand:
 // 0 "Default", 1 "TransparentFX", 2 "Ignore Raycast", 4 "Water", 5 "UI".
-// Which layers collide is the physics module's collision matrix.
+// Which layers collide is the physics module's collision matrix. Each loop
+// has its own names (engine/core/loop.h).
 
 #include <array>
 #include <initializer_list>

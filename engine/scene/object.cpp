@@ -34,8 +34,11 @@ struct HandleTable {
   }
 };
 
+// One table per thread: a loop and its objects live on one thread, and a
+// Ref resolves against the table its target took a slot in, whichever of the
+// thread's loops (a nested content check's, say) is current.
 HandleTable& Table() {
-  static HandleTable table;
+  thread_local HandleTable table;
   return table;
 }
 

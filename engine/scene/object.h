@@ -2,10 +2,12 @@
 // Object: the base of everything that lives in a scene (game objects, their
 // transforms and components). It carries a name and a liveness handle.
 //
-// Liveness is a slot in a process-wide table with a generation counter: an
-// Object takes a slot when constructed and bumps its generation when freed, so
-// a Ref<T> holding {slot, generation} tests false from the moment its target
-// is freed, and a reused slot never revives an old Ref. Main thread only.
+// Liveness is a slot in a table with a generation counter: an Object takes a
+// slot when constructed and bumps its generation when freed, so a Ref<T>
+// holding {slot, generation} tests false from the moment its target is freed,
+// and a reused slot never revives an old Ref. The table is the thread's: an
+// object is made, used and freed on the thread of its loop, and the loops of
+// one thread share it so that handles never collide between them.
 
 #include <cstdint>
 #include <string>

@@ -74,14 +74,14 @@ class Transform final : public Object {
   Affine2D LocalMatrix() const;
   Affine2D WorldMatrix() const;
 
-  // Counts every change of any transform and of any parent link, process
-  // wide: a system that mirrors world poses (the physics world before a
-  // query) skips its walk while the count stands still. Main thread only.
+  // Counts every change of any transform and of any parent link on this
+  // thread (the thread of their loop): a system that mirrors world poses (the
+  // physics world before a query) skips its walk while the count stands still.
   static std::uint64_t ChangeCount() { return changes_; }
   static void NoteChange() { ++changes_; }
 
  private:
-  inline static std::uint64_t changes_ = 0;
+  inline static thread_local std::uint64_t changes_ = 0;
   GameObject* owner_;
   Vec3 localPosition_{0, 0, 0};
   float localRotation_ = 0;

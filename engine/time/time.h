@@ -1,5 +1,6 @@
 #pragma once
-// Time: the game's one clock, advanced by the main loop.
+// Time: the game's clock, advanced by its loop. Each Loop has its own; these
+// read the current loop's (engine/core/loop.h).
 //
 // Scaled time ("game time") runs at the time scale and stops at scale 0;
 // real time ignores the scale. In headless runs real time advances by the
@@ -17,17 +18,20 @@ class Time {
   static constexpr double kFixedDelta = 1.0 / 60.0;    // seconds per physics step
   static constexpr double kMaximumDelta = 1.0 / 3.0;   // cap on one frame's scaled delta
 
-  static double TimeSinceStart() { return state_.time; }            // scaled seconds
-  static float DeltaTime() { return state_.inFixedStep ? static_cast<float>(kFixedDelta) : state_.delta; }
-  static float UnscaledDeltaTime() { return state_.unscaledDelta; }
-  static double RealtimeSinceStartup() { return state_.realtime; }  // unscaled seconds
-  static double FixedTime() { return state_.fixedTime; }
+  static double TimeSinceStart() { return S().time; }            // scaled seconds
+  static float DeltaTime() {
+    const State& s = S();
+    return s.inFixedStep ? static_cast<float>(kFixedDelta) : s.delta;
+  }
+  static float UnscaledDeltaTime() { return S().unscaledDelta; }
+  static double RealtimeSinceStartup() { return S().realtime; }  // unscaled seconds
+  static double FixedTime() { return S().fixedTime; }
   static float FixedDeltaTime() { return static_cast<float>(kFixedDelta); }
-  static float TimeScale() { return state_.timeScale; }
+  static float TimeScale() { return S().timeScale; }
   // Negative or non-finite scales are refused and leave the scale as it was.
   static void SetTimeScale(float scale);
-  static std::uint64_t FrameCount() { return state_.frame; }
-  static bool InFixedStep() { return state_.inFixedStep; }
+  static std::uint64_t FrameCount() { return S().frame; }
+  static bool InFixedStep() { return S().inFixedStep; }
 
  private:
   friend class Loop;
@@ -42,7 +46,8 @@ class Time {
     std::uint64_t frame = 0;
     bool inFixedStep = false;
   };
-  static State state_;
+  // The current loop's clock; with no loop current, the thread's own.
+  static State& S();
 };
 
 }  // namespace engine

@@ -180,7 +180,9 @@ TEST_F(AppFixture, ProjectSettingsApplyBeforeTheContextAndABadFileStopsStartUp) 
               std::string::npos)
         << e.what();
   }
-  EXPECT_EQ(engine::Layers::NameToLayer("Bullet"), 6) << "a refused file changes nothing";
+  EXPECT_EQ(engine::Layers::NameToLayer("Bullet"), -1) << "a refused file changes nothing";
+  engine::Loop::Scope first(loop);
+  EXPECT_EQ(engine::Layers::NameToLayer("Bullet"), 6) << "each loop keeps its own project's layers";
 }
 
 }  // namespace

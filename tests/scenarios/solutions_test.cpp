@@ -28,6 +28,7 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include <unistd.h>
 
@@ -148,6 +149,58 @@ TEST_F(ShippedGame, EveryLevelStartsWithItsEnemiesStanding) {
           << "level " << level << " without input: " << line;
     }
   }
+}
+
+// One headless run of a level with its solution, as `tarvix` runs it, from
+// whichever thread calls: the thread's screen, data folder and seed go to its
+// own loop.
+std::vector<std::string> PlayOnThisThread(const Solution& s, const fs::path& data) {
+  fs::create_directories(data);
+  engine::platform::SetDataFolder(data.string());
+  engine::platform::Device::SetScreenSize(1280, 720);
+  engine::random::Seed(1);
+  std::ostringstream events, errors;
+  int exit = -1;
+  {
+    engine::log::LogCapture quiet;
+    engine::Loop loop;
+    loop.System<engine::AudioSystem>().Open(std::make_unique<engine::NullAudioDevice>());
+    app::Application application(loop);
+    app::DriverOptions options;
+    options.startScene = app::Application::kGameScene;
+    options.level = s.level;
+    options.inputFile = s.file.string();
+    options.events = true;
+    exit = app::RunDriver(application, options, true, LastFrame(s.file) + 600, events, errors);
+  }
+  engine::platform::SetDataFolder({});
+  std::vector<std::string> lines;
+  std::istringstream in(events.str());
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  lines.push_back("exit " + std::to_string(exit) + " " + errors.str());
+  return lines;
+}
+
+// Two games in one process, each composed in full in its own loop on its own
+// thread, play two different levels at the same time and print, event for
+// event and frame for frame, what each prints when it plays alone.
+TEST_F(ShippedGame, TwoLevelsOnTwoThreadsPlayAsEachPlaysAlone) {
+  const std::vector<Solution> all = ShippedSolutions();
+  ASSERT_GE(all.size(), 3u);
+  const Solution& first = all[0];
+  const Solution& second = all[2];  // a ragdoll level: its dead bodies settle while the other plays
+  const std::vector<std::string> aloneFirst = PlayOnThisThread(first, temp / "alone1");
+  const std::vector<std::string> aloneSecond = PlayOnThisThread(second, temp / "alone2");
+  ASSERT_TRUE(std::any_of(aloneFirst.begin(), aloneFirst.end(), [](const auto& l) { return Is(l, "level_won"); }));
+  ASSERT_TRUE(std::any_of(aloneSecond.begin(), aloneSecond.end(), [](const auto& l) { return Is(l, "level_won"); }));
+
+  std::vector<std::string> togetherFirst, togetherSecond;
+  std::thread a([&] { togetherFirst = PlayOnThisThread(first, temp / "together1"); });
+  std::thread b([&] { togetherSecond = PlayOnThisThread(second, temp / "together2"); });
+  a.join();
+  b.join();
+  EXPECT_EQ(togetherFirst, aloneFirst);
+  EXPECT_EQ(togetherSecond, aloneSecond);
 }
 
 }  // namespace
