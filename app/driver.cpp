@@ -276,6 +276,9 @@ struct Driver::State : std::enable_shared_from_this<State> {
     s.LevelStarted.Add([this, self](std::int32_t level) { Emit("level_started", fmt::format(",\"level\":{}", level)); });
     s.LevelWon.Add([this, self] { Emit("level_won"); });
     s.LevelLost.Add([this, self] { Emit("level_lost"); });
+    s.StarsEarned.Add([this, self](std::int32_t level, std::int32_t stars, std::int32_t par, std::int32_t shots) {
+      Emit("stars", fmt::format(",\"level\":{},\"stars\":{},\"par\":{},\"shots\":{}", level, stars, par, shots));
+    });
     s.Shot.Add([this, self](std::int32_t left) { Emit("shot", fmt::format(",\"bullets_left\":{}", left)); });
     // bullet_died {"reason": "budget" or "lifetime"}: a flight ended and the bullet is back in the pool.
     s.BulletDied.Add([this, self](std::string reason) { Emit("bullet_died", ",\"reason\":" + JsonString(reason)); });

@@ -21,7 +21,8 @@
 //
 // Events (--events), one JSON object per line, each with "frame" and
 // "event": scene_loaded {"scene"}, level_started {"level", one-based},
-// level_won, level_lost, shot {"bullets_left"}, enemy_died {"alive", and
+// level_won, stars {"level", "stars" 1 to 3, "par" (0: not known), "shots"},
+// level_lost, shot {"bullets_left"}, enemy_died {"alive", and
 // "cause" when known: bullet, explosion, impact, plank}, enemy_fell,
 // hostage_struck {"cause" when known}, monster_shown, bullet_died {"reason":
 // budget or lifetime}, obstacle_broken {"kind": wood, "name"}, explosion

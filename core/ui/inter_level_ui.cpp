@@ -3,6 +3,7 @@
 #include "core/audio/global_audio.h"
 #include "core/coins/coins_service.h"
 #include "core/scenes/scene_loader.h"
+#include "engine/anim/tween.h"
 #include "engine/core/log.h"
 #include "engine/data/registry.h"
 #include "engine/scene/game_object.h"
@@ -59,7 +60,9 @@ void WinScreen::Describe(engine::TypeBuilder<WinScreen>& t) {
   t.Inherit<LevelEndScreen>()
       .Field("_rewardedButtonText", &WinScreen::_rewardedButtonText)
       .Field("_coinsText", &WinScreen::_coinsText)
-      .Field("_nextButton", &WinScreen::_nextButton);
+      .Field("_nextButton", &WinScreen::_nextButton)
+      .Field("_stars", &WinScreen::_stars)
+      .Field("_missedColor", &WinScreen::_missedColor);
 }
 
 void WinScreen::ConstructLocal(InterLevelAudioFacade* audioFacade) { _audioFacade = audioFacade; }
@@ -68,8 +71,39 @@ void WinScreen::OnCreate() { _nextListener = WireButton(_nextButton, [this] { On
 
 void WinScreen::OnDestroy() { Unwire(_nextButton, _nextListener); }
 
+void WinScreen::SetStars(std::int32_t earned) {
+  const auto count = static_cast<std::int32_t>(_stars.size());
+  _earnedStars = earned < 0 ? 0 : earned > count ? count : earned;
+}
+
+void WinScreen::ShowStars() {
+  if (_earnedStars < 0) return;
+  for (std::size_t i = 0; i < _stars.size(); ++i) {
+    engine::Image* star = _stars[i].Get();
+    if (star == nullptr) continue;
+    const bool earned = static_cast<std::int32_t>(i) < _earnedStars;
+    star->color = earned ? engine::Color::White() : _missedColor;
+    star->GetGameObject().GetTransform().SetLocalScale(earned ? engine::Vec3{0, 0, 1} : engine::Vec3{1, 1, 1});
+  }
+  StartRoutine(PopStars());
+}
+
+engine::Routine WinScreen::PopStars() {
+  // After the panel's opening, one star every 0.25 s, each overshooting a little.
+  co_await engine::Wait(0.3);
+  for (std::int32_t i = 0; i < _earnedStars && i < static_cast<std::int32_t>(_stars.size()); ++i) {
+    if (engine::Image* star = _stars[static_cast<std::size_t>(i)].Get()) {
+      engine::Transform* t = &star->GetGameObject().GetTransform();
+      engine::TweenVec3(*t, [t] { return t->LocalScale(); }, [t](engine::Vec3 s) { t->SetLocalScale(s); },
+                        {1, 1, 1}, 0.3f, engine::Ease::OutBack);
+    }
+    co_await engine::Wait(0.25);
+  }
+}
+
 void WinScreen::Activate(std::int32_t levelNumber, const LevelTextFormatter& levelTextFormatter) {
   LevelEndScreen::Activate(levelNumber, levelTextFormatter);
+  ShowStars();
   if (InterLevelAudioFacade* audio = _audioFacade.Get()) audio->PlayWin();
 }
 

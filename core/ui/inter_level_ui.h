@@ -38,6 +38,8 @@
 #include "core/ui/progression_rule.h"
 #include "core/ui/screen.h"
 #include "engine/core/event.h"
+#include "engine/core/math.h"
+#include "engine/time/routine.h"
 #include "engine/scene/ref.h"
 
 #include <cstdint>
@@ -47,6 +49,7 @@
 
 namespace engine {
 class Canvas;
+class Image;
 class Text;
 template <class T>
 class TypeBuilder;
@@ -97,6 +100,11 @@ class WinScreen final : public LevelEndScreen {
   void SetRewardTexts(const ProgressionRule& rewardRule);
   // The continue button: the animated close.
   void OnNextButtonPressed() { Deactivate(); }
+  // How many of the screen's star images the win earned (0 to their count);
+  // shown at the next Activate: the earned ones pop in one after another,
+  // the others stay dim in `_missedColor`.
+  void SetStars(std::int32_t earned);
+  std::int32_t Stars() const { return _earnedStars; }
 
   void SetTexts(engine::Ref<engine::Text> coins, engine::Ref<engine::Text> rewardedButton) {
     _coinsText = coins;
@@ -113,6 +121,12 @@ class WinScreen final : public LevelEndScreen {
   engine::Ref<engine::Button> _nextButton;  // wired to OnNextButtonPressed when created
   engine::Ref<InterLevelAudioFacade> _audioFacade;
   engine::ListenerId _nextListener = 0;
+  std::vector<engine::Ref<engine::Image>> _stars;  // left to right; may be empty
+  engine::Color _missedColor{0.35f, 0.3f, 0.25f, 0.35f};
+  std::int32_t _earnedStars = -1;  // -1: as the template shows them
+
+  void ShowStars();
+  engine::Routine PopStars();
 };
 
 class LoseScreen final : public LevelEndScreen {

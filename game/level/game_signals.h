@@ -17,6 +17,9 @@ namespace Tarvix {
 struct GameSignals {
   engine::Event<std::int32_t> LevelStarted;  // one-based number of the level now played
   engine::Event<> LevelWon;
+  // After LevelWon: the one-based level number, the stars earned (1 to 3),
+  // the level's par (0: not known) and the shots the win took.
+  engine::Event<std::int32_t, std::int32_t, std::int32_t, std::int32_t> StarsEarned;
   engine::Event<> LevelLost;
   engine::Event<std::int32_t> Shot;          // bullets left after the shot
   engine::Event<std::string> BulletDied;     // why a flight ended: "budget" or "lifetime"

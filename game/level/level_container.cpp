@@ -54,9 +54,28 @@ LevelService* LevelContainer::GetLevel(std::int32_t levelIndex) const {
   return _loopingLevels[(index - _firstLevels.size()) % _loopingLevels.size()].Get();
 }
 
-LevelService* LevelContainer::GetCurrentLevel() const { return GetLevel(GetLevelsCompleted()); }
+LevelService* LevelContainer::GetCurrentLevel() const {
+  return IsReplaying() ? GetLevel(_replayPlace - 1) : GetLevel(GetLevelsCompleted());
+}
+
+std::int32_t LevelContainer::PlaceOf(std::int32_t levelIndex) const {
+  const std::size_t index = levelIndex < 0 ? 0 : static_cast<std::size_t>(levelIndex);
+  if (index < _firstLevels.size() || _loopingLevels.empty()) return static_cast<std::int32_t>(index) + 1;
+  return static_cast<std::int32_t>(_firstLevels.size() + (index - _firstLevels.size()) % _loopingLevels.size()) + 1;
+}
+
+bool LevelContainer::StartReplay(std::int32_t place) {
+  if (place < 1 || place > PlaceCount()) return false;
+  _replayPlace = place;
+  return true;
+}
+
+std::int32_t LevelContainer::CurrentPlace() const {
+  return IsReplaying() ? _replayPlace : PlaceOf(GetLevelsCompleted());
+}
 
 void LevelContainer::AdvanceLevel() {
+  if (IsReplaying()) return;
   if (_progressData == nullptr) _progressData = std::make_shared<Core::TarvixData>();
   // The counter is never capped, but it must not wrap into negative numbers.
   if (_progressData->LevelsCompleted < std::numeric_limits<std::int32_t>::max()) ++_progressData->LevelsCompleted;
@@ -81,6 +100,7 @@ std::int32_t LevelContainer::GetLevelsCompleted() const {
 }
 
 std::int32_t LevelContainer::GetCurrentLevelNumber() const {
+  if (IsReplaying()) return _replayPlace;
   const std::int32_t completed = GetLevelsCompleted();
   return completed < std::numeric_limits<std::int32_t>::max() ? completed + 1 : completed;
 }

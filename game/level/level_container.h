@@ -8,6 +8,10 @@
 // container keeps its own copy of the progress record; its LevelsCompleted is
 // the level counter, saved through the SessionProgressService at each rise.
 //
+// A replay (StartReplay) plays one place of the set without touching the
+// counter: winning it raises and saves nothing, and EndReplay goes back to
+// the level at the counter.
+//
 // Index rule: index i < first count picks first[i]; otherwise
 // looping[(i - first count) mod looping count]. A negative counter (a damaged
 // or hand-edited save) counts as 0. An empty looping holder is a content
@@ -53,11 +57,23 @@ class LevelContainer final : public engine::Component, public Core::IInitializab
   // The template for a zero-based level index; null when there is none.
   LevelService* GetLevel(std::int32_t levelIndex) const;
   LevelService* GetCurrentLevel() const;
-  // Counter + 1, saved at once.
+  // Counter + 1, saved at once; during a replay nothing changes.
   void AdvanceLevel();
+  // The one-based place in the set of the level at a zero-based counter
+  // value: first levels 1..F, then the looping ones F+1..F+L, again and again.
+  std::int32_t PlaceOf(std::int32_t levelIndex) const;
+  std::int32_t PlaceCount() const { return static_cast<std::int32_t>(_firstLevels.size() + _loopingLevels.size()); }
+  // A replay of a place of the set: until EndReplay the current level is
+  // that place's and the counter is neither read nor raised. A place
+  // outside 1..PlaceCount() is refused (false).
+  bool StartReplay(std::int32_t place);
+  void EndReplay() { _replayPlace = 0; }
+  bool IsReplaying() const { return _replayPlace > 0; }
+  // The place of the current level (the replayed one during a replay).
+  std::int32_t CurrentPlace() const;
   void SaveData();
   void DeactivateLevels();
-  std::int32_t GetCurrentLevelNumber() const;  // one-based
+  std::int32_t GetCurrentLevelNumber() const;  // one-based; the replayed place during a replay
   std::int32_t GetLevelsCompleted() const;
 
   engine::GameObject* FirstLevelsHolder() const { return _firstLevelsContainer.Get(); }
@@ -73,6 +89,7 @@ class LevelContainer final : public engine::Component, public Core::IInitializab
   Core::SessionProgressService* _sessionProgressService = nullptr;  // project service, outlives the scene
   std::shared_ptr<Core::TarvixData> _progressData;
   ITarvixProgressionRule* _progressionRule = nullptr;
+  std::int32_t _replayPlace = 0;  // 0: no replay
 };
 
 }  // namespace Tarvix

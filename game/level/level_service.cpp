@@ -19,7 +19,9 @@ void LevelService::Describe(engine::TypeBuilder<LevelService>& t) {
       .Range(0, 60)
       .Field("_backgroundType", &LevelService::_backgroundType)
       .Field("_bulletsForLevel", &LevelService::_bulletsForLevel)
-      .Range(1, 100);
+      .Range(1, 100)
+      .Field("_par", &LevelService::_par)
+      .Range(0, 100);
 }
 
 void LevelService::Construct(LevelSwitcher* levelSwitcher, IBulletsPool* bulletsPool) {

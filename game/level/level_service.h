@@ -39,6 +39,8 @@ class LevelService final : public engine::Component, public Core::IInitializable
 
   Tarvix::BackgroundType BackgroundType() const { return _backgroundType; }
   std::int32_t BulletsForLevel() const { return _bulletsForLevel; }
+  // The fewest shots the level checker won it with; 0 when not known.
+  std::int32_t Par() const { return _par; }
   float FirstDelay() const { return _firstDelay; }
   LevelState State() const { return _levelState; }
 
@@ -68,6 +70,7 @@ class LevelService final : public engine::Component, public Core::IInitializable
   float _firstDelay = 0.0f;  // scaled seconds from the last shot to the loss
   Tarvix::BackgroundType _backgroundType = Tarvix::BackgroundType::City;
   std::int32_t _bulletsForLevel = 5;
+  std::int32_t _par = 0;
 
   engine::Ref<IEnemiesService> _enemiesService;
   engine::Ref<IObstacleService> _obstacleService;

@@ -53,6 +53,8 @@ void LevelSwitcher::Initialize() {
   }
   InitInterLevelUI();
   _isWin = false;
+  _bestStars.Load();
+  if (_shotListener == 0) _shotListener = _signals.Shot.Add([this](std::int32_t) { ++_shots; });
   if (_replayButton) {
     if (_replayListener != 0) _replayButton->onClick.Remove(_replayListener);
     _replayListener = _replayButton->onClick.Add([this] { StartLevel(false); });
@@ -69,6 +71,7 @@ void LevelSwitcher::InitInterLevelUI() {
 void LevelSwitcher::StartLevel(bool /*isAdvancing*/) {
   if (_bulletsPool) _bulletsPool->PushAllBullets();
   DestroyPreviousLevel();
+  _shots = 0;
   if (!InstantiateLevel()) return;
   LevelService& level = *_currentLevel;
   if (_backgroundImageSetter) _backgroundImageSetter->SetImageByType(level.BackgroundType());
@@ -109,15 +112,28 @@ bool LevelSwitcher::InstantiateLevel() {
 void LevelSwitcher::SwitchLevel(bool isWin) {
   if (_input) _input->ChangeState(InputState::Disable);
   _isWin = isWin;
-  const std::int32_t levelNumber = _levelContainer ? _levelContainer->GetLevelsCompleted() : 0;
-  StartRoutine(DelayedSwitch([this, isWin, levelNumber] {
+  // A replay is titled with its own place; its win raises no counter and
+  // continues at the saved level, its loss restarts it.
+  const bool replay = _levelContainer && _levelContainer->IsReplaying();
+  const std::int32_t levelNumber =
+      !_levelContainer ? 0 : replay ? _levelContainer->CurrentPlace() - 1 : _levelContainer->GetLevelsCompleted();
+  StartRoutine(DelayedSwitch([this, isWin, levelNumber, replay] {
     if (!_interLevelUI) return;
-    _interLevelUI->PlayerInterLevelSequence(isWin, levelNumber, engine::Action([this] { SwitchScene(); }),
+    _interLevelUI->PlayerInterLevelSequence(isWin, levelNumber, engine::Action([this, isWin, replay] {
+                                              if (isWin && replay && _levelContainer) _levelContainer->EndReplay();
+                                              SwitchScene();
+                                            }),
                                             engine::Action([this] { SkipLevel(); }));
   }));
+  if (isWin) {
+    const std::int32_t par = _currentLevel ? _currentLevel->Par() : 0;
+    _lastStars = StarsForWin(par, _shots);
+    if (_levelContainer) _bestStars.Record(_levelContainer->CurrentPlace(), _lastStars);
+  }
   if (isWin && _levelContainer) _levelContainer->AdvanceLevel();
   if (isWin) {
     _signals.LevelWon();
+    _signals.StarsEarned(levelNumber + 1, _lastStars, _currentLevel ? _currentLevel->Par() : 0, _shots);
   } else {
     _signals.LevelLost();
   }
@@ -127,8 +143,18 @@ void LevelSwitcher::SwitchScene() { StartLevel(false); }
 
 void LevelSwitcher::SkipLevel() {
   _isWin = true;
-  if (_levelContainer) _levelContainer->AdvanceLevel();
+  if (_levelContainer && _levelContainer->IsReplaying()) {
+    _levelContainer->EndReplay();  // skipping a replayed level goes back to the saved one
+  } else if (_levelContainer) {
+    _levelContainer->AdvanceLevel();
+  }
   StartLevel(false);
+}
+
+bool LevelSwitcher::ReplayLevel(std::int32_t place) {
+  if (!_levelContainer || !_levelContainer->StartReplay(place)) return false;
+  StartLevel(false);
+  return true;
 }
 
 bool LevelSwitcher::ReloadCurrentLevel(engine::TemplateLibrary& library) {

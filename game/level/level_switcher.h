@@ -8,7 +8,8 @@
 // hands over to the inter-level screens, whose callbacks start the level at
 // the counter (SwitchScene) or skip a lost one (SkipLevel). The replay button
 // restarts the current level at any moment; the pending hand-over still
-// comes. Starting a level deactivates and destroys the previous live level,
+// comes. A win earns stars by the shots it took against the level's par
+// (level_stars.h): announced as Stars, kept as the place's best. Starting a level deactivates and destroys the previous live level,
 // which ends every routine on it (a pending last-bullet loss included).
 //
 // Who owns what: the switcher owns the scene's GameSignals and the live
@@ -25,6 +26,7 @@
 #include "engine/scene/ref.h"
 #include "game/level/game_signals.h"
 #include "game/level/level_collaborators.h"
+#include "game/level/level_stars.h"
 
 #include <functional>
 
@@ -69,6 +71,14 @@ class LevelSwitcher final : public engine::Component, public Core::IInitializabl
   // unchanged. True when the level restarted from the file.
   bool ReloadCurrentLevel(engine::TemplateLibrary& library);
 
+  // Plays a place of the level set without touching the saved counter
+  // (LevelContainer::StartReplay); a win of it continues at the saved
+  // level. False for a place the set does not have.
+  bool ReplayLevel(std::int32_t place);
+  // The stars of the last win (0 before one), and the best per place.
+  std::int32_t LastStars() const { return _lastStars; }
+  const BestStars& Best() const { return _bestStars; }
+
   ICharacter* GetCharacter() const;
   IPlayerInput* GetPlayerInput() const { return _input.Get(); }
   LevelService* CurrentLevel() const { return _currentLevel.Get(); }
@@ -98,6 +108,10 @@ class LevelSwitcher final : public engine::Component, public Core::IInitializabl
   engine::Ref<IPlayerInput> _input;
   bool _isWin = false;
   engine::ListenerId _replayListener = 0;
+  engine::ListenerId _shotListener = 0;
+  std::int32_t _shots = 0;      // shots fired in the live level
+  std::int32_t _lastStars = 0;
+  BestStars _bestStars;
   GameSignals _signals;
 };
 

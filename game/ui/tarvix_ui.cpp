@@ -53,6 +53,8 @@ void TarvixInterLevelUI::PlayerInterLevelSequence(bool hasWon, std::int32_t leve
                                                   engine::Action loseRewardedCallback) {
   auto play = [this, hasWon, levelNumber, callback = std::move(callback),
                skip = std::move(loseRewardedCallback)]() mutable {
+    LevelSwitcher* switcher = _levelSwitcher.Get();
+    if (hasWon && switcher != nullptr && GetWinScreen() != nullptr) GetWinScreen()->SetStars(switcher->LastStars());
     Core::UI::InterLevelUI::PlayerInterLevelSequence(hasWon, levelNumber, std::move(callback), std::move(skip));
   };
   if (GamePause* pause = _pause.Get()) {

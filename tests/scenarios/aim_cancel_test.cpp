@@ -49,6 +49,7 @@ TEST_F(AimCancel, AReleaseOnTheCharacterOrAButtonFiresNothingAndTheSolutionStill
                                          R"({"frame":4,"event":"shot","bullets_left":2})",
                                          R"({"frame":36,"event":"enemy_died","alive":0,"cause":"bullet"})",
                                          R"({"frame":36,"event":"level_won"})",
+                                         R"({"frame":36,"event":"stars","level":1,"stars":3,"par":1,"shots":1})",
                                          R"({"frame":40,"event":"bullet_died","reason":"budget"})",
                                          R"({"frame":192,"event":"coins","balance":32})",
                                          R"({"frame":192,"event":"screen_shown","screen":"WinScreen"})",

@@ -73,6 +73,7 @@ TEST_F(DriverScenario, ScriptedShotsWinTheLevelAndTheNextOneStarts) {
       R"({"frame":41,"event":"shot","bullets_left":0})",
       R"({"frame":41,"event":"enemy_died","alive":0})",
       R"({"frame":41,"event":"level_won"})",
+      R"({"frame":41,"event":"stars","level":1,"stars":3,"par":0,"shots":2})",
   };
   ASSERT_EQ(lines.size(), expected.size() + 1) << game.events.str();
   for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[i], expected[i]);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 
 namespace {
 
@@ -105,6 +106,39 @@ TEST_F(GameFlow, HomeFromThePauseScreenAndTheLoseScreen) {
   EXPECT_EQ(engine::Time::TimeScale(), 1.0f);
   const std::vector<std::string> lost = PlayScript(1, std::string(kMissAll) + "300 tap HomeButton\n", 320, "lost");
   EXPECT_EQ(FrameOf(lost, "scene_loaded", "Reception"), 301) << ::testing::PrintToString(lost);
+}
+
+TEST_F(GameFlow, StarsGoBySkillAgainstThePar) {
+  // Level 1 (par 1, three bullets): its solution alone, then after one and
+  // after two misses at the ground.
+  const std::string hit = "down 459.42 574.74\n";
+  struct Case {
+    std::string script;
+    const char* stars;
+  };
+  const Case cases[] = {
+      {"2 " + hit + "4 up 459.42 574.74\n", R"("level":1,"stars":3,"par":1,"shots":1)"},
+      {"2 down 100 660\n4 up 100 660\n10 " + hit + "12 up 459.42 574.74\n", R"("level":1,"stars":2,"par":1,"shots":2)"},
+      {std::string("2 down 100 660\n4 up 100 660\n10 down 100 660\n12 up 100 660\n18 ") + hit +
+           "20 up 459.42 574.74\n",
+       R"("level":1,"stars":1,"par":1,"shots":3)"},
+  };
+  int run = 0;
+  for (const Case& c : cases) {
+    const std::vector<std::string> lines = PlayScript(1, c.script, 200, "stars" + std::to_string(++run));
+    const int won = FrameOf(lines, "level_won");
+    ASSERT_GE(won, 0) << ::testing::PrintToString(lines);
+    EXPECT_EQ(FrameOf(lines, "stars", c.stars), won) << ::testing::PrintToString(lines);
+  }
+  // The best of a place is kept in its own file; a worse win later keeps it.
+  PlayScript(1, cases[2].script, 200, "best");
+  PlayScript(1, cases[0].script, 200, "best");
+  PlayScript(1, cases[1].script, 200, "best");
+  std::ifstream in(DataFolder("best") / "best_stars.txt");
+  std::string header, line;
+  std::getline(in, header);
+  std::getline(in, line);
+  EXPECT_EQ(line, "1 3");
 }
 
 }  // namespace

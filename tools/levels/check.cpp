@@ -3,6 +3,7 @@
 #include "tools/levels/level_checker.h"
 
 #include "engine/platform/file_access.h"
+#include "engine/data/loader.h"
 
 #include <fmt/format.h>
 
@@ -352,6 +353,12 @@ CheckReport Check(const CheckOptions& options, std::ostream& progress) {
         if (ec) {
           report.failure = file.string() + ": cannot make it readable: " + ec.message();
           break;
+        }
+        // The level's par: the fewest shots found, for the stars of a win.
+        const fs::path root = options.contentDir.empty() ? engine::DefaultContentRoot() : options.contentDir;
+        std::string parError;
+        if (!level.info.file.empty() && !WriteLevelPar(root / level.info.file, level.bulletsUsed, parError)) {
+          progress << "level " << level.info.number << ": par not written: " << parError << "\n";
         }
       } else {
         fs::remove(file, ec);  // a stale solution must not pass the replay test for a level that lost its win

@@ -76,6 +76,7 @@ struct TrialResult {
 struct LevelInfo {
   int number = 0;           // one-based, as `--level N`
   std::string name;         // the level template's object name
+  std::string file;         // the level's file under the content root ("levels/level01.json"); may be empty
   int bullets = 0;          // the level's bullet budget
   float graceSeconds = 0;   // scaled seconds from the last shot to the loss
   int enabledFrame = 0;     // first frame of the level the input takes a press in
@@ -191,6 +192,13 @@ void PrintReport(const CheckReport& report, std::ostream& out);
 // The same levels as a Markdown table (number, name, mechanic, budget,
 // fewest, ease), for the README.
 void PrintMarkdown(const CheckReport& report, std::ostream& out);
+
+// Writes `par` as the LevelService's "_par" of the level file at `path`,
+// changing nothing else of the text (an existing "_par" is replaced, else
+// it is added to the LevelService's fields); the file is replaced through a
+// temporary beside it. False with `error` set when the file cannot be read,
+// has no LevelService component or cannot be written.
+bool WriteLevelPar(const std::filesystem::path& path, int par, std::string& error);
 
 // The solution file's name for a level: "level07.input".
 std::string SolutionFileName(int number);

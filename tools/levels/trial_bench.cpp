@@ -235,6 +235,7 @@ LevelInfo TrialBench::Inspect(int number) {
   const Tarvix::LevelService* original = s.container->GetLevel(number - 1);
   if (original == nullptr) throw std::runtime_error(fmt::format("the set has no level {}", number));
   info.name = original->GetGameObject().Name();
+  info.file = s.application->Library().SourceOf(original->GetGameObject());
   info.bullets = original->BulletsForLevel();
   info.graceSeconds = original->FirstDelay();
   if (const auto* notes = original->GetGameObject().GetComponent<Tarvix::LevelNotes>()) {

@@ -181,7 +181,7 @@ TEST_F(EndToEnd, AWinPaysAndContinuesToTheNextLevelAndALossRestartsTheSameOne) {
   const auto& rule = game.Find<Tarvix::TarvixProgressionRule>();
   const int reward = rule.CoinsForWin;
   ASSERT_GT(reward, 0);
-  EXPECT_EQ(Events(3), (std::vector<std::string>{"enemy_died 1", "enemy_died 0", "level_won",
+  EXPECT_EQ(Events(3), (std::vector<std::string>{"enemy_died 1", "enemy_died 0", "level_won", "stars 1 0 0 3",
                                                  "coins " + std::to_string(reward), "screen_shown WinScreen"}));
   EXPECT_EQ(Core::SaveLoadService().GameData->CoinsCount, reward) << "on disk while the screen is open";
   EXPECT_FALSE(Shown("GameCanvas"));

@@ -138,3 +138,43 @@ TEST_F(LevelChecker, TellsANeededObjectFromOneTheLevelWinsWithout) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LevelPar, IsWrittenIntoTheLevelServiceAndNothingElseChanges) {
+  struct Case {
+    const char* name;
+    const char* before;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"fields on one line",
+       R"({"name": "L", "components": [{"type": "LevelService", "_bulletsForLevel": 3}], "children": []})",
+       R"({"name": "L", "components": [{"type": "LevelService", "_bulletsForLevel": 3, "_par": 2}], "children": []})"},
+      {"one field a line",
+       "{\"components\": [\n  {\n    \"type\": \"LevelService\",\n    \"_bulletsForLevel\": 3\n  }\n]}",
+       "{\"components\": [\n  {\n    \"type\": \"LevelService\",\n    \"_bulletsForLevel\": 3,\n    \"_par\": 2\n  }\n]}"},
+      {"a par that was there",
+       R"({"components": [{"type": "LevelService", "_par": 3, "_note": "{\"_par\": 9}"}, {"type": "X", "_par": 5}]})",
+       R"({"components": [{"type": "LevelService", "_par": 2, "_note": "{\"_par\": 9}"}, {"type": "X", "_par": 5}]})"},
+  };
+  const fs::path file = fs::temp_directory_path() / ("tarvix_par_" + std::to_string(::getpid()) + ".json");
+  for (const Case& c : cases) {
+    std::ofstream(file, std::ios::trunc) << c.before;
+    std::string error;
+    ASSERT_TRUE(levels::WriteLevelPar(file, 2, error)) << c.name << ": " << error;
+    std::ifstream in(file);
+    std::ostringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), c.after) << c.name;
+  }
+  std::ofstream(file, std::ios::trunc) << R"({"components": [{"type": "Other"}]})";
+  std::string error;
+  EXPECT_FALSE(levels::WriteLevelPar(file, 2, error));
+  EXPECT_NE(error.find("no LevelService component"), std::string::npos) << error;
+  fs::remove(file);
+  EXPECT_FALSE(levels::WriteLevelPar(file, 2, error));
+  EXPECT_NE(error.find("cannot be read"), std::string::npos) << error;
+}
+
+}  // namespace
