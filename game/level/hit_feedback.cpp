@@ -84,6 +84,10 @@ void HitFeedback::Settle() {
 }
 
 void HitFeedback::OnLateUpdate() {
+  // A paused game (time scale 0) holds its slow motion and shake where they
+  // are: counted on, the slow motion would run out under the pause and the
+  // pause would then give back a slowed clock for good.
+  if (engine::Time::TimeScale() == 0.0f) return;
   const float dt = engine::Time::UnscaledDeltaTime();
   if (_slowLeft > 0) {
     _slowLeft -= dt;

@@ -293,6 +293,8 @@ TEST(SaveStates, EveryDataFolderStateKeepsWhatTheGameCouldNotRead) {
       EXPECT_TRUE(after[name] == entry) << name << " changed";
       after.erase(name);
     }
+    // The win's stars go to a file of their own, whatever the saves' state.
+    EXPECT_EQ(after.erase("best_stars.txt"), 1u);
     for (const auto& [name, entry] : after) ADD_FAILURE() << "a new file " << name;
   }
 }
