@@ -195,8 +195,8 @@ void PrintMarkdown(const CheckReport& report, std::ostream& out);
 
 // Writes `par` as the LevelService's "_par" of the level file at `path`,
 // changing nothing else of the text (an existing "_par" is replaced, else
-// it is added to the LevelService's fields); the file is replaced through a
-// temporary beside it. False with `error` set when the file cannot be read,
+// it is added to the LevelService's fields); the file is replaced whole or
+// not at all (engine::platform::WriteFileAtomically). False with `error` set when the file cannot be read,
 // has no LevelService component or cannot be written.
 bool WriteLevelPar(const std::filesystem::path& path, int par, std::string& error);
 

@@ -4,12 +4,13 @@
 
 #include "tools/levels/level_checker.h"
 
+#include "engine/platform/file_access.h"
+
 #include <fmt/format.h>
 
 #include <fstream>
 #include <regex>
 #include <sstream>
-#include <system_error>
 
 namespace levels {
 
@@ -83,23 +84,8 @@ bool WriteLevelPar(const std::filesystem::path& path, int par, std::string& erro
     component.insert(last + 1, fmt::format("{}\"_par\": {}", separator, par));
   }
   text.replace(open, close + 1 - open, component);
-  const std::filesystem::path temp = path.string() + ".par-tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.flush();
-    if (!out) {
-      error = temp.string() + ": cannot be written";
-      std::error_code ignored;
-      std::filesystem::remove(temp, ignored);
-      return false;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, path, ec);
-  if (ec) {
-    error = path.string() + ": " + ec.message();
-    std::filesystem::remove(temp, ec);
+  if (!engine::platform::WriteFileAtomically(path.string(), text, &error)) {
+    error = path.string() + ": " + error;
     return false;
   }
   return true;

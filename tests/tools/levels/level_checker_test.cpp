@@ -99,7 +99,7 @@ TEST_F(LevelChecker, TellsANeededObjectFromOneTheLevelWinsWithout) {
   std::stringstream text;
   text << std::ifstream(file).rdbuf();
   std::string level = text.str();
-  const std::string service = R"("_backgroundType": "City"})";
+  const std::string service = R"("_backgroundType": "City", "_par": 1})";
   const std::size_t at = level.find(service);
   ASSERT_NE(at, std::string::npos);
   level.insert(at + service.size(),
