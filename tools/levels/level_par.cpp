@@ -11,6 +11,7 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <system_error>
 
 namespace levels {
 
@@ -84,8 +85,17 @@ bool WriteLevelPar(const std::filesystem::path& path, int par, std::string& erro
     component.insert(last + 1, fmt::format("{}\"_par\": {}", separator, par));
   }
   text.replace(open, close + 1 - open, component);
+  // The atomic write makes a private file (as saves are); a level file keeps
+  // the permissions it had, as content every user of the checkout reads.
+  std::error_code ec;
+  const std::filesystem::perms perms = std::filesystem::status(path, ec).permissions();
   if (!engine::platform::WriteFileAtomically(path.string(), text, &error)) {
     error = path.string() + ": " + error;
+    return false;
+  }
+  if (!ec) std::filesystem::permissions(path, perms, ec);
+  if (ec) {
+    error = path.string() + ": cannot keep its permissions: " + ec.message();
     return false;
   }
   return true;

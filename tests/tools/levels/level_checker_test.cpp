@@ -161,12 +161,14 @@ TEST(LevelPar, IsWrittenIntoTheLevelServiceAndNothingElseChanges) {
   const fs::path file = fs::temp_directory_path() / ("tarvix_par_" + std::to_string(::getpid()) + ".json");
   for (const Case& c : cases) {
     std::ofstream(file, std::ios::trunc) << c.before;
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
     std::string error;
     ASSERT_TRUE(levels::WriteLevelPar(file, 2, error)) << c.name << ": " << error;
     std::ifstream in(file);
     std::ostringstream text;
     text << in.rdbuf();
     EXPECT_EQ(text.str(), c.after) << c.name;
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::others_read, fs::perms::others_read) << c.name;
   }
   std::ofstream(file, std::ios::trunc) << R"({"components": [{"type": "Other"}]})";
   std::string error;
