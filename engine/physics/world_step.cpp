@@ -25,6 +25,21 @@ constexpr float kMaxDriveAngle = 0.5f * kPi;
 
 float WrapPi(float a) { return std::remainder(a, kTwoPi); }
 
+// A pose within this of the body's own is the body's own: what is left after
+// the engine wrote the body's pose into its transform and read it back through
+// the parents' matrices is rounding, a few units in the last place. Taking
+// that as a move would teleport the body and wake it every frame, so a ragdoll
+// under an object that follows it would never fall asleep. Well below
+// Box2D's linear slop (5 mm) and its sleep tolerances.
+constexpr float kSamePoseDistance = 5e-5f;  // metres
+constexpr float kSamePoseAngle = 5e-5f;     // radians
+
+bool SamePose(const b2Body& b, float x, float y, float angle) {
+  const b2Vec2 at = b.GetPosition();
+  return std::fabs(x - at.x) <= kSamePoseDistance && std::fabs(y - at.y) <= kSamePoseDistance &&
+         std::fabs(WrapPi(angle - b.GetAngle())) <= kSamePoseAngle;
+}
+
 bool SameMatrix(const Affine2D& m, const Affine2D& n) {
   return m.a == n.a && m.b == n.b && m.c == n.c && m.d == n.d && m.tx == n.tx && m.ty == n.ty;
 }
@@ -105,6 +120,7 @@ void WorldImpl::SyncIn(bool driveKinematic) {
       std::copy(f.s, f.s + 4, rb->shape_);
       for (Collider2D* c : rb->colliders_) ColliderChanged(*c);  // rebuilt by the Flush that follows
     }
+    if (!shapeChanged && SamePose(*b, f.x, f.y, f.angle)) continue;  // nothing to move, nobody to wake
     if (kinematic && !shapeChanged) {
       const b2Vec2 at = b->GetPosition();
       const float dx = f.x - at.x, dy = f.y - at.y, da = WrapPi(f.angle - b->GetAngle());
@@ -163,7 +179,11 @@ void WorldImpl::SyncOut() {
   for (Rigidbody2D* rb : bodies_) {
     b2Body* b = rb->body_;
     if (rb->driven_) {
-      // The transform led; land exactly on it and give back the body's own velocity.
+      // The transform led; land exactly on it and give back the body's own
+      // velocity. The step moved it there already, give or take rounding, but
+      // the placing stays unconditional: it also resets the shapes' broad-phase
+      // boxes from the swept ones to the resting ones, which decides the order
+      // in which later contacts are found, and so the outcome of a shot.
       b->SetTransform({rb->driveX_, rb->driveY_}, rb->driveAngle_);
       b->SetLinearVelocity({rb->savedVx_, rb->savedVy_});
       b->SetAngularVelocity(rb->savedW_);

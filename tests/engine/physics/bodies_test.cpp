@@ -439,3 +439,45 @@ TEST_F(Bodies, CopiedTemplateHasItsOwnWorkingBodies) {
 
 }  // namespace
 }  // namespace physics_test
+
+namespace physics_test {
+namespace {
+
+// A body under a parent that keeps being written (an object that follows its
+// ragdoll, say) falls asleep at rest as a free body would: moves of rounding
+// size in its transform's world matrix neither teleport nor wake it. A real
+// move of the parent still carries the body along and wakes it.
+TEST_F(Bodies, RoundingMovesOfAParentNeitherWakeNorMoveABodyAtRest) {
+  Ground();
+  GameObject& root = scene.CreateObject("Root");
+  root.GetTransform().SetLocalPosition({3.3f, 0.1f, 0});
+  root.GetTransform().SetLocalRotation(17);
+  GameObject& box = Box("Box", {3.7f, 0.5f}, {1, 1}, RigidbodyType2D::Dynamic, &root);
+  auto& body = *box.GetComponent<Rigidbody2D>();
+  const auto nudgeRoot = [&](int frame) {  // a few units in the last place, back and forth
+    const float x = 3.3f + ((frame & 1) != 0 ? 4e-7f : -4e-7f);
+    root.GetTransform().SetLocalPosition({x, 0.1f, 0});
+  };
+  int frame = 0;
+  for (; frame < 300 && body.IsAwake(); ++frame) {
+    nudgeRoot(frame);
+    loop.RunFrame(1.0 / 60.0);
+  }
+  EXPECT_FALSE(body.IsAwake()) << "awake after 5 s on the ground";
+  EXPECT_LT(frame, 120);
+  const Vec2 rested = body.Position();
+  for (int i = 0; i < 30; ++i, ++frame) {
+    nudgeRoot(frame);
+    loop.RunFrame(1.0 / 60.0);
+  }
+  EXPECT_FALSE(body.IsAwake());
+  EXPECT_EQ(body.Position().x, rested.x);
+
+  root.GetTransform().SetLocalPosition({4.3f, 0.1f, 0});
+  loop.RunFrame(1.0 / 60.0);
+  EXPECT_TRUE(body.IsAwake());
+  EXPECT_NEAR(body.Position().x, rested.x + 1.0f, 0.01f);
+}
+
+}  // namespace
+}  // namespace physics_test
