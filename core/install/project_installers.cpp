@@ -75,8 +75,9 @@ void GlobalAudioServiceInstaller::InstallBindings() {
 
 void GlobalAudioServiceInstaller::OnCreated() { _globalAudioService->Initialize(); }
 
+// The thread's: each game composed on a thread names its services there.
 ServiceBinder& RateUsInstaller::Binder() {
-  static ServiceBinder binder;
+  thread_local ServiceBinder binder;
   return binder;
 }
 
@@ -93,7 +94,7 @@ void RateUsInstaller::InstallBindings() {
 }
 
 ServiceBinder& AnalyticsInstaller::Binder() {
-  static ServiceBinder binder;
+  thread_local ServiceBinder binder;
   return binder;
 }
 

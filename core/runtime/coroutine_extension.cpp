@@ -6,7 +6,15 @@
 
 namespace Core {
 
-engine::Ref<CoroutineExtensionRunner> CoroutineExtension::_container;
+namespace {
+struct RunnerSlot {
+  engine::Ref<CoroutineExtensionRunner> runner;
+};
+}  // namespace
+
+engine::Ref<CoroutineExtensionRunner>& CoroutineExtension::Container() {
+  return engine::CurrentLoopLocal<RunnerSlot>().runner;
+}
 
 void CoroutineExtension::Play(engine::Routine routine, engine::Component& runner) {
   runner.StartRoutine(std::move(routine));
@@ -23,15 +31,15 @@ void CoroutineExtension::Stop(engine::RoutineHandle handle, const engine::Ref<en
 }
 
 CoroutineExtensionRunner* CoroutineExtension::InstantiateRunner() {
-  if (_container) return _container.Get();
+  if (Container()) return Container().Get();
   engine::Loop* loop = engine::Loop::Current();
   engine::Scene* scene = loop != nullptr ? loop->ActiveScene() : nullptr;
   if (scene == nullptr) {
     engine::log::Error("No scene is loaded to hold the {}", _runnerName);
     return nullptr;
   }
-  _container = &scene->CreateObject(std::string(_runnerName)).AddComponent<CoroutineExtensionRunner>();
-  return _container.Get();
+  Container() = &scene->CreateObject(std::string(_runnerName)).AddComponent<CoroutineExtensionRunner>();
+  return Container().Get();
 }
 
 void CoroutineExtension::PlayOnRunner(engine::Routine routine, engine::RoutineHandle& handle) {
@@ -42,7 +50,7 @@ void CoroutineExtension::PlayOnRunner(engine::Routine routine, engine::RoutineHa
 }
 
 void CoroutineExtension::StopOnRunner(engine::RoutineHandle handle) {
-  if (_container) _container->StopRoutine(handle);
+  if (Container()) Container()->StopRoutine(handle);
 }
 
 }  // namespace Core

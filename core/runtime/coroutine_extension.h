@@ -36,7 +36,8 @@ class CoroutineExtension {
   static CoroutineExtensionRunner* InstantiateRunner();
 
  private:
-  static engine::Ref<CoroutineExtensionRunner> _container;
+  // The current loop's runner (each game its own).
+  static engine::Ref<CoroutineExtensionRunner>& Container();
 };
 
 }  // namespace Core

@@ -174,8 +174,10 @@ void Read(const ValueType& type, const Json& j, void* out, const std::string& po
 
 }  // namespace
 
+// The thread's: record types are described on first use, from whichever
+// loop's thread saves first.
 Registry& RecordRegistry() {
-  static Registry registry;
+  thread_local Registry registry;
   return registry;
 }
 

@@ -9,8 +9,9 @@
 namespace engine {
 namespace {
 
-// The scheduler whose routine is running right now; waits register with it.
-Scheduler* g_running = nullptr;
+// The scheduler whose routine is running right now on this thread (each
+// loop's thread its own); waits register with it.
+thread_local Scheduler* g_running = nullptr;
 
 // Time comparisons forgive the rounding of summed frame deltas.
 constexpr double kEpsilon = 1e-9;
