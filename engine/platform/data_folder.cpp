@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <string_view>
 #include <system_error>
 
 namespace engine::platform {
@@ -27,9 +29,43 @@ std::string DefaultFolder() {
   return "./tarvix-data";
 }
 
+struct MemoryFolder {
+  bool on = false;
+  std::map<std::string, std::vector<std::uint8_t>, std::less<>> files;
+};
+MemoryFolder& Memory() {
+  thread_local MemoryFolder memory;
+  return memory;
+}
+
+bool InMemoryPath(const std::string& path) {
+  const std::string_view prefix(kInMemoryFolder);
+  return Memory().on && path.size() > prefix.size() + 1 && path.starts_with(prefix) && path[prefix.size()] == '/';
+}
+
 }  // namespace
 
+void KeepDataFolderInMemory(bool inMemory) {
+  Memory().on = inMemory;
+  Memory().files.clear();
+}
+
+bool DataFolderInMemory() { return Memory().on; }
+
+std::vector<std::uint8_t>* memory_files::Find(const std::string& path) {
+  if (!InMemoryPath(path)) return nullptr;
+  auto it = Memory().files.find(path);
+  return it == Memory().files.end() ? nullptr : &it->second;
+}
+
+bool memory_files::Store(const std::string& path, std::vector<std::uint8_t> bytes) {
+  if (!InMemoryPath(path)) return false;
+  Memory().files[path] = std::move(bytes);
+  return true;
+}
+
 std::string DataFolder() {
+  if (Memory().on) return kInMemoryFolder;
   std::string folder = Override().empty() ? DefaultFolder() : Override();
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   std::error_code error;

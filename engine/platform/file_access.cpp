@@ -1,5 +1,7 @@
 #include "engine/platform/file_access.h"
 
+#include "engine/platform/data_folder.h"
+
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -93,6 +95,14 @@ std::string FileKindName(unsigned mode) {
 }
 
 FileRead ReadFile(const std::string& path, std::size_t maxBytes, Links links) {
+  if (DataFolderInMemory() && path.starts_with(kInMemoryFolder)) {
+    const std::vector<std::uint8_t>* kept = memory_files::Find(path);
+    if (kept == nullptr) return Fault(FileFault::Missing, "no such file");
+    if (kept->size() > maxBytes) return Fault(FileFault::TooLarge, "too large (more than " + std::to_string(maxBytes) + " bytes)");
+    FileRead result;
+    result.bytes = *kept;
+    return result;
+  }
   int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
   if (links == Links::Refuse) flags |= O_NOFOLLOW;
   Descriptor fd(::open(path.c_str(), flags));
@@ -131,6 +141,9 @@ FileRead ReadFile(const std::string& path, std::size_t maxBytes, Links links) {
 }
 
 bool WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes, std::string* error) {
+  if (DataFolderInMemory() && memory_files::Store(path, std::vector<std::uint8_t>(bytes.begin(), bytes.end()))) {
+    return true;
+  }
   // mkostemp creates the file with O_CREAT | O_EXCL, mode 0600, under a fresh
   // name: nothing already at that name, a link or a FIFO, is ever opened.
   std::string temp = path + ".tmp-XXXXXX";

@@ -34,7 +34,8 @@
 // file interface and knows nothing of what the bytes mean; it is compiled
 // into tarvix_engine_core (as the data folder is) so that every module,
 // content loading included, can use it without linking SDL.
-// Thread-safe: no state.
+// Thread-safe: no state but the thread's own in-memory data folder
+// (engine/platform/data_folder.h), which both honour.
 
 #include <cstddef>
 #include <cstdint>

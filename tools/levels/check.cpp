@@ -2,18 +2,24 @@
 
 #include "tools/levels/level_checker.h"
 
+#include "engine/core/log.h"
+#include "engine/data/loader.h"
 #include "engine/platform/file_access.h"
 #include "engine/data/loader.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <ostream>
+#include <mutex>
 #include <regex>
+#include <sstream>
+#include <thread>
 #include <unistd.h>
 
 namespace levels {
@@ -242,6 +248,96 @@ bool CheckReport::AllWinnable() const {
          std::all_of(levels.begin(), levels.end(), [](const LevelReport& l) { return l.winnable; });
 }
 
+namespace {
+
+// One level's check: its report, its winning candidates, and a failure that
+// stops the whole check (the game could not be composed).
+struct LevelOutcome {
+  LevelReport report;
+  std::vector<Played> candidates;
+  std::int64_t trials = 0;
+  std::string failure;
+  std::string progress;
+};
+
+// Searches one level on a bench of its own and replays its candidates fresh.
+// A fresh bench per level makes what a level finds independent of the levels
+// checked before it, so any number of jobs gives the same results.
+LevelOutcome CheckOneLevel(int number, const CheckOptions& options, const fs::path& scratch) {
+  LevelOutcome out;
+  std::ostringstream progress;
+  LevelReport& level = out.report;
+  level.info.number = number;
+  try {
+    TrialBench trials(BenchOptions{});
+    LevelSearch search(trials, options, progress);
+    try {
+      out.candidates = search.Run(level);
+    } catch (const std::exception& e) {
+      level.note = e.what();
+    }
+    if (options.checkNeeds) {
+      for (const std::string& path : level.info.needs) {
+        NeedReport need;
+        need.path = path;
+        need.found = trials.SetPartActive(number, path, false);
+        if (need.found) {
+          LevelReport without;
+          without.info.number = number;
+          LevelSearch searchWithout(trials, options, progress);
+          try {
+            need.needed = searchWithout.Run(without).empty();
+          } catch (const std::exception& e) {
+            need.needed = false;
+            level.note = fmt::format("without {}: {}", path, e.what());
+          }
+          trials.SetPartActive(number, path, true);
+        }
+        level.needs.push_back(need);
+      }
+    }
+    level.trials = search.Trials();
+    level.frames = trials.FramesRun();
+    out.trials = trials.Trials();
+    if (options.verbose) {
+      progress << fmt::format("level {} ({}): {} trials, {} candidate(s)\n", number, level.info.name, level.trials,
+                              out.candidates.size());
+    }
+  } catch (const std::exception& e) {
+    out.failure = e.what();
+    out.progress = progress.str();
+    return out;
+  }
+
+  // Each candidate replayed fresh, as the game's executable plays it, with every seed.
+  for (const Played& p : out.candidates) {
+    const std::string script = FormatScript(level.info, p.shots);
+    bool all = !options.verifySeeds.empty();
+    for (const std::uint64_t seed : options.verifySeeds) {
+      const ReplayResult r = Replay({}, scratch / fmt::format("replay{:02}", number), number, script, seed,
+                                    ReplayFrames(p));
+      if (!r.won) {
+        all = false;
+        break;
+      }
+    }
+    if (!all) continue;
+    level.winnable = true;
+    level.bulletsUsed = static_cast<int>(p.shots.size());
+    level.solution = script;
+    break;
+  }
+  if (!level.winnable && !out.candidates.empty()) {
+    level.note = fmt::format("{} winning input(s) found, none won a fresh replay", out.candidates.size());
+  }
+  out.progress = progress.str();
+  return out;
+}
+
+}  // namespace
+
+int DefaultJobs() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }
+
 CheckReport Check(const CheckOptions& options, std::ostream& progress) {
   CheckReport report;
   const auto wallStart = std::chrono::steady_clock::now();
@@ -250,87 +346,51 @@ CheckReport Check(const CheckOptions& options, std::ostream& progress) {
     report.failure = "cannot make a temporary folder";
     return report;
   }
-  fs::create_directories(temp / "bench");
-  std::vector<std::vector<Played>> candidates;
+  // Set once, before any worker starts: every job reads the same content.
+  if (!options.contentDir.empty()) engine::SetDefaultContentRoot(options.contentDir);
+  engine::log::SetConsoleLevel(engine::log::Level::Error);
   int levelCount = 0;
+  std::vector<int> numbers;
   try {
-    BenchOptions bench;
-    bench.contentDir = options.contentDir;
-    bench.dataDir = temp / "bench";
-    TrialBench trials(bench);
-    levelCount = trials.LevelCount();
-    if (options.onlyLevel > levelCount || options.onlyLevel < 0) {
-      throw std::runtime_error(fmt::format("there is no level {}: the set has {}", options.onlyLevel, levelCount));
+    levelCount = TrialBench(BenchOptions{}).LevelCount();
+    std::vector<int> asked = options.levels;
+    if (options.onlyLevel != 0) asked.push_back(options.onlyLevel);
+    for (const int number : asked) {
+      if (number > levelCount || number < 1) {
+        throw std::runtime_error(fmt::format("there is no level {}: the set has {}", number, levelCount));
+      }
     }
     for (int number = 1; number <= levelCount; ++number) {
-      if (options.onlyLevel != 0 && number != options.onlyLevel) continue;
-      LevelReport level;
-      level.info.number = number;
-      LevelSearch search(trials, options, progress);
-      const std::int64_t framesBefore = trials.FramesRun();
-      try {
-        candidates.push_back(search.Run(level));
-      } catch (const std::exception& e) {
-        level.note = e.what();
-        candidates.emplace_back();
-      }
-      if (options.checkNeeds) {
-        for (const std::string& path : level.info.needs) {
-          NeedReport need;
-          need.path = path;
-          need.found = trials.SetPartActive(number, path, false);
-          if (need.found) {
-            LevelReport without;
-            without.info.number = number;
-            LevelSearch searchWithout(trials, options, progress);
-            try {
-              need.needed = searchWithout.Run(without).empty();
-            } catch (const std::exception& e) {
-              need.needed = false;
-              level.note = fmt::format("without {}: {}", path, e.what());
-            }
-            trials.SetPartActive(number, path, true);
-          }
-          level.needs.push_back(need);
-        }
-      }
-      level.trials = search.Trials();
-      level.frames = trials.FramesRun() - framesBefore;
-      if (options.verbose) {
-        progress << fmt::format("level {} ({}): {} trials, {} candidate(s)\n", number, level.info.name,
-                                level.trials, candidates.back().size());
-      }
-      report.levels.push_back(std::move(level));
+      if (asked.empty() || std::find(asked.begin(), asked.end(), number) != asked.end()) numbers.push_back(number);
     }
-    report.frames = trials.FramesRun();
-    report.trials = trials.Trials();
   } catch (const std::exception& e) {
     report.failure = e.what();
   }
 
-  // Each candidate replayed fresh, as the game's executable plays it, with every seed.
-  for (std::size_t i = 0; i < report.levels.size(); ++i) {
-    LevelReport& level = report.levels[i];
-    for (const Played& p : candidates[i]) {
-      const std::string script = FormatScript(level.info, p.shots);
-      bool all = !options.verifySeeds.empty();
-      for (const std::uint64_t seed : options.verifySeeds) {
-        const ReplayResult r = Replay(options.contentDir, temp / "replay", level.info.number, script, seed,
-                                      ReplayFrames(p));
-        if (!r.won) {
-          all = false;
-          break;
-        }
-      }
-      if (!all) continue;
-      level.winnable = true;
-      level.bulletsUsed = static_cast<int>(p.shots.size());
-      level.solution = script;
-      break;
+  // The levels on `jobs` threads, each a game of its own; results land in
+  // level order whatever order the jobs finish in.
+  std::vector<LevelOutcome> outcomes(numbers.size());
+  std::atomic<std::size_t> next{0};
+  std::mutex progressMutex;
+  auto work = [&] {
+    for (std::size_t i = next++; i < numbers.size(); i = next++) {
+      outcomes[i] = CheckOneLevel(numbers[i], options, temp);
+      const std::lock_guard<std::mutex> lock(progressMutex);
+      progress << outcomes[i].progress;
     }
-    if (!level.winnable && !candidates[i].empty()) {
-      level.note = fmt::format("{} winning input(s) found, none won a fresh replay", candidates[i].size());
-    }
+  };
+  const int jobs = std::clamp(options.jobs > 0 ? options.jobs : DefaultJobs(), 1, std::max<int>(1, static_cast<int>(numbers.size())));
+  std::vector<std::thread> workers;
+  for (int j = 1; j < jobs; ++j) workers.emplace_back(work);
+  work();
+  for (std::thread& w : workers) w.join();
+  engine::log::SetConsoleLevel(engine::log::Level::Message);
+
+  for (LevelOutcome& o : outcomes) {
+    if (!o.failure.empty() && report.failure.empty()) report.failure = o.failure;
+    report.frames += o.report.frames;
+    report.trials += o.trials;
+    report.levels.push_back(std::move(o.report));
   }
 
   if (!options.solutionsDir.empty() && report.failure.empty()) {
@@ -365,7 +425,7 @@ CheckReport Check(const CheckOptions& options, std::ostream& progress) {
       }
     }
     // Solutions of levels the set no longer has.
-    if (options.onlyLevel == 0 && fs::is_directory(options.solutionsDir)) {
+    if (options.onlyLevel == 0 && options.levels.empty() && fs::is_directory(options.solutionsDir)) {
       const std::regex name(R"(level(\d+)\.input)");
       for (const auto& entry : fs::directory_iterator(options.solutionsDir)) {
         std::smatch m;
@@ -396,8 +456,7 @@ void PrintReport(const CheckReport& r, std::ostream& out) {
                        l.info.bullets, l.winnable ? "yes" : "NO", l.winnable ? std::to_string(l.bulletsUsed) : "-",
                        l.ease * 100.0, l.trials, l.frames, note);
   }
-  out << fmt::format("{} level(s), {} trial(s), {} frame(s), {:.1f} s\n", r.levels.size(), r.trials, r.frames,
-                     r.wallSeconds);
+  out << fmt::format("{} level(s), {} trial(s), {} frame(s)\n", r.levels.size(), r.trials, r.frames);
   out << (r.AllWinnable() ? "result: every level is winnable\n" : "result: NOT every level is winnable\n");
   if (std::any_of(r.levels.begin(), r.levels.end(), [](const LevelReport& l) { return !l.needs.empty(); })) {
     out << (r.AllNeedsShown() ? "result: every level needs what its notes name\n"

@@ -5,7 +5,7 @@
 //
 // Two pieces, each owning its own composed app:
 //
-//   TrialBench   one Loop and one Application composed for the whole search
+//   TrialBench   one Loop and one Application composed for a level's search
 //                (null audio, no renderer), the game scene started once. A
 //                trial sets the level counter, restarts the level through
 //                the LevelSwitcher, presses and releases the pointer at the
@@ -31,11 +31,14 @@
 // of winning directions, which survives small differences best) and
 // replayed fresh until one wins with every seed asked for.
 //
-// Who owns what: a TrialBench owns its Loop, Application and the data folder
-// it was given; it sets the process-wide data folder, content root, screen
-// size and seed while it lives. Only one TrialBench or Replay at a time, and
-// a Replay never while a TrialBench lives (both set process-wide state and
-// the engine keeps one current loop). Main thread only.
+// Who owns what: a TrialBench owns its Loop and Application; a Replay makes
+// its own. Both keep the saves of their thread's games in memory (no save
+// file per trial) and set the thread's screen size and seed; the content
+// root is the process's and is set before any of them runs. Check gives
+// every level a fresh TrialBench of its own and runs the levels on `jobs`
+// threads, each thread one game at a time: a level's search never depends on
+// another level's, so the table and the solutions are the same for any
+// number of jobs.
 
 #include <cstdint>
 #include <filesystem>
@@ -87,7 +90,6 @@ struct LevelInfo {
 
 struct BenchOptions {
   std::filesystem::path contentDir;  // empty: the default content root
-  std::filesystem::path dataDir;     // saves of the bench; must exist
   std::uint64_t seed = 1;
   int quietFrames = 30;     // frames with no bullet, no event and no fast body that end a trial
   int maxFramesAfterLastShot = 480;
@@ -136,7 +138,8 @@ struct ReplayResult {
 
 // Plays `script` on level `number` in a fresh app, as the `tarvix`
 // executable does headless with `--level N --input FILE --events --seed S`,
-// for `frames` frames. `dataDir` is emptied and used for the saves.
+// for `frames` frames, its saves in memory. `dataDir` holds the script file
+// while it plays and is removed after.
 ReplayResult Replay(const std::filesystem::path& contentDir, const std::filesystem::path& dataDir, int number,
                     const std::string& script, std::uint64_t seed, int frames);
 
@@ -144,6 +147,7 @@ struct CheckOptions {
   std::filesystem::path contentDir;    // empty: the default content root
   std::filesystem::path solutionsDir;  // where levelNN.input go; empty: not written
   int onlyLevel = 0;                   // 0: every level of the set
+  std::vector<int> levels;             // when not empty: only these (and onlyLevel, if set)
   float sweepStep = 2.0f;              // degrees between the sweep's directions
   int maxTrialsPerLevel = 3000;
   std::vector<std::uint64_t> verifySeeds{1, 2};
@@ -151,7 +155,11 @@ struct CheckOptions {
   // Also search each level once per object its notes say it needs, with that
   // object taken out: a win found then means the level does not need it.
   bool checkNeeds = false;
+  int jobs = 0;  // threads the levels are checked on; 0: one per core
 };
+
+// One per core (at least one).
+int DefaultJobs();
 
 // One object a level says it needs, searched for a win without it.
 struct NeedReport {

@@ -1,7 +1,7 @@
 // tarvix-levels: proves the shipped levels winnable (see level_checker.h).
 //
 //   tarvix-levels check [--level N] [--content-dir DIR] [--solutions DIR | --no-write]
-//                       [--step DEGREES] [--max-trials N] [--verbose] [--markdown] [--needs]
+//                       [--step DEGREES] [--max-trials N] [--jobs N] [--verbose] [--markdown] [--needs]
 //
 // Prints one table row per level (winnable, fewest bullets found, ease, the
 // trials it took) and writes each winning input to the solutions folder
@@ -17,6 +17,7 @@
 #include "engine/data/loader.h"
 
 #include <CLI/CLI.hpp>
+#include <fmt/format.h>
 
 #include <iostream>
 
@@ -38,6 +39,8 @@ int main(int argc, char** argv) {
   check->add_option("--max-trials", options.maxTrialsPerLevel, "trials per level before giving up (default 3000)")
       ->check(CLI::PositiveNumber);
   check->add_flag("--verbose", options.verbose, "progress on stderr");
+  check->add_option("--jobs", options.jobs, "levels checked at once, each on its own thread (default: one per core)")
+      ->check(CLI::PositiveNumber);
   bool markdown = false;
   check->add_flag("--markdown", markdown, "print the levels as a Markdown table (for the README)");
   check->add_flag("--needs", options.checkNeeds,
@@ -63,6 +66,8 @@ int main(int argc, char** argv) {
     levels::PrintMarkdown(report, std::cout);
   } else {
     levels::PrintReport(report, std::cout);
+    // The wall time varies from run to run: it stays out of the table, which does not.
+    std::cerr << fmt::format("checked in {:.1f} s\n", report.wallSeconds);
   }
   return report.AllWinnable() && report.AllNeedsShown() ? 0 : 1;
 }

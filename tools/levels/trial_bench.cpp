@@ -69,12 +69,18 @@ float ScriptPixel(float value) {
   return out;
 }
 
-void ApplyProcessSettings(const fs::path& contentDir, const fs::path& dataDir, std::uint64_t seed) {
-  engine::platform::SetDataFolder(dataDir.string());
-  if (!contentDir.empty()) engine::SetDefaultContentRoot(contentDir);
+// What the game's loop made next on this thread starts from: its saves kept
+// in memory (fresh), the solutions' screen and the seed.
+void ApplyThreadSettings(std::uint64_t seed) {
+  engine::platform::KeepDataFolderInMemory(true);
   engine::platform::Device::SetScreenSize(kScreenWidth, kScreenHeight);
   engine::random::Seed(seed);
   Input::Reset();
+}
+
+void ClearThreadSettings() {
+  Input::Reset();
+  engine::platform::KeepDataFolderInMemory(false);
 }
 
 void OpenSilentAudio(engine::Loop& loop) {
@@ -183,8 +189,8 @@ struct TrialBench::State {
 TrialBench::TrialBench(const BenchOptions& options) : state_(std::make_unique<State>()) {
   State& s = *state_;
   s.options = options;
-  ApplyProcessSettings(options.contentDir, options.dataDir, options.seed);
-  engine::log::SetConsoleLevel(engine::log::Level::Error);
+  if (!options.contentDir.empty()) engine::SetDefaultContentRoot(options.contentDir);
+  ApplyThreadSettings(options.seed);
   if (!engine::SpriteLibrary::LoadDefaultSheets()) throw std::runtime_error("the sprite sheets did not load");
   s.loop = std::make_unique<engine::Loop>();
   OpenSilentAudio(*s.loop);
@@ -215,9 +221,7 @@ TrialBench::~TrialBench() {
   State& s = *state_;
   s.application.reset();
   s.loop.reset();
-  Input::Reset();
-  engine::platform::SetDataFolder({});
-  engine::log::SetConsoleLevel(engine::log::Level::Message);
+  ClearThreadSettings();
 }
 
 int TrialBench::LevelCount() const {
@@ -369,7 +373,8 @@ ReplayResult Replay(const fs::path& contentDir, const fs::path& dataDir, int num
   fs::create_directories(dataDir);
   const fs::path scriptFile = dataDir / "replay.input";
   std::ofstream(scriptFile) << script;
-  ApplyProcessSettings(contentDir, dataDir, seed);
+  if (!contentDir.empty()) engine::SetDefaultContentRoot(contentDir);
+  ApplyThreadSettings(seed);
   if (!engine::SpriteLibrary::LoadDefaultSheets()) {
     result.exitCode = 1;
     result.errors = "the sprite sheets did not load";
@@ -379,7 +384,6 @@ ReplayResult Replay(const fs::path& contentDir, const fs::path& dataDir, int num
   {
     // A fresh data folder has no save yet: its warning is expected here.
     engine::log::LogCapture quiet;
-    engine::log::SetConsoleLevel(engine::log::Level::Error);
     engine::Loop loop;
     OpenSilentAudio(loop);
     app::Application application(loop);
@@ -390,8 +394,8 @@ ReplayResult Replay(const fs::path& contentDir, const fs::path& dataDir, int num
     options.events = true;
     result.exitCode = app::RunDriver(application, options, true, frames, events, errors);
   }
-  Input::Reset();
-  engine::platform::SetDataFolder({});
+  ClearThreadSettings();
+  fs::remove_all(dataDir, ec);
   result.events = events.str();
   result.errors = errors.str();
   result.won = result.events.find("\"event\":\"level_won\"") != std::string::npos;

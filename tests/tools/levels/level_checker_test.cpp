@@ -79,6 +79,37 @@ TEST_F(LevelChecker, FindsAndWritesAOneShotWinForTheFirstLevel) {
   EXPECT_TRUE(replay.won) << replay.events;
 }
 
+// Each level is checked in a game of its own, so the levels may run on any
+// number of threads: the table and the solutions come out the same.
+TEST_F(LevelChecker, AnyNumberOfJobsGivesTheSameTableAndSolutions) {
+  auto run = [&](int jobs) {
+    levels::CheckOptions options;
+    options.contentDir = TARVIX_CONTENT_DIR;
+    options.solutionsDir = temp / ("solutions" + std::to_string(jobs));
+    options.levels = {1, 7};
+    options.sweepStep = 8.0f;
+    options.verifySeeds = {1};
+    options.jobs = jobs;
+    std::ostringstream progress, table;
+    const levels::CheckReport report = levels::Check(options, progress);
+    levels::PrintReport(report, table);
+    std::string solutions;
+    for (const char* file : {"level01.input", "level07.input"}) {
+      std::ifstream in(options.solutionsDir / file);
+      std::stringstream text;
+      text << in.rdbuf();
+      solutions += text.str();
+    }
+    return std::make_pair(table.str(), solutions);
+  };
+  const auto one = run(1);
+  const auto three = run(3);
+  EXPECT_NE(one.first.find("result: every level is winnable"), std::string::npos) << one.first;
+  EXPECT_FALSE(one.second.empty());
+  EXPECT_EQ(three.first, one.first);
+  EXPECT_EQ(three.second, one.second);
+}
+
 TEST_F(LevelChecker, ALevelTheSetLacksIsAFailureNotACrash) {
   levels::CheckOptions options;
   options.contentDir = TARVIX_CONTENT_DIR;
