@@ -35,6 +35,9 @@ function(tarvix_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_link_libraries(${name} PUBLIC tarvix_options ${ARG_DEPS})
+  if(TARGET tarvix_pch)
+    target_precompile_headers(${name} REUSE_FROM tarvix_pch)
+  endif()
 endfunction()
 
 # tarvix_test(NAME SOURCES ... DEPS ...): a GoogleTest program registered with CTest.

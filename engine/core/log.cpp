@@ -1,5 +1,6 @@
 #include "engine/core/log.h"
 
+#include <fmt/format.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
@@ -37,6 +38,10 @@ void Write(Level level, std::string_view text) {
     c->entries_.push_back({level, std::string(text)});
   }
   Console().log(ToSpd(level), "{}", text);
+}
+
+void WriteFormatted(Level level, fmt::string_view format, fmt::format_args args) {
+  Write(level, fmt::vformat(format, args));
 }
 
 void SetConsoleLevel(Level level) { Console().set_level(ToSpd(level)); }

@@ -3,9 +3,11 @@
 //
 // Everything the game reports goes through these functions, so a test can
 // install a LogCapture and assert the exact text a player-facing system wrote.
-// Formatting uses fmt's compile-time checked format strings.
+// Formatting uses fmt's compile-time checked format strings; the formatting
+// itself runs in log.cpp, so a file that logs includes only fmt's core API
+// (a file that formats on its own includes <fmt/format.h> itself).
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include <string>
 #include <string_view>
@@ -21,17 +23,20 @@ inline void Message(std::string_view text) { Write(Level::Message, text); }
 inline void Warning(std::string_view text) { Write(Level::Warning, text); }
 inline void Error(std::string_view text) { Write(Level::Error, text); }
 
+// Formats `format` with `args` and writes the text.
+void WriteFormatted(Level level, fmt::string_view format, fmt::format_args args);
+
 template <class... Args>
 void Message(fmt::format_string<Args...> format, Args&&... args) {
-  Write(Level::Message, fmt::format(format, std::forward<Args>(args)...));
+  WriteFormatted(Level::Message, format, fmt::make_format_args(args...));
 }
 template <class... Args>
 void Warning(fmt::format_string<Args...> format, Args&&... args) {
-  Write(Level::Warning, fmt::format(format, std::forward<Args>(args)...));
+  WriteFormatted(Level::Warning, format, fmt::make_format_args(args...));
 }
 template <class... Args>
 void Error(fmt::format_string<Args...> format, Args&&... args) {
-  Write(Level::Error, fmt::format(format, std::forward<Args>(args)...));
+  WriteFormatted(Level::Error, format, fmt::make_format_args(args...));
 }
 
 // Hides messages below `level` from the console (captures still see them).

@@ -12,7 +12,7 @@ namespace {
 
 using engine::Color;
 using engine::Vec2;
-using ui_test::RectSpec;
+using ui_test::RectLayout;
 using ui_test::UiFixture;
 
 // A 400 x 100 control at (100..500, 100..200) over a screen-wide button that

@@ -10,7 +10,7 @@ namespace {
 
 using engine::UiRect;
 using engine::Vec2;
-using ui_test::RectSpec;
+using ui_test::RectLayout;
 using ui_test::UiFixture;
 
 UiRect CanvasBounds(engine::RectTransform& rect) {
@@ -29,7 +29,7 @@ void ExpectRect(const UiRect& actual, const UiRect& expected, const std::string&
 struct LayoutCase {
   const char* name;
   Vec2 parentSize;
-  RectSpec child;
+  RectLayout child;
   UiRect expected;  // in the parent's frame, origin at its lower-left corner
 };
 

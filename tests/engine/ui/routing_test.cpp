@@ -14,7 +14,7 @@
 namespace {
 
 using engine::Vec2;
-using ui_test::RectSpec;
+using ui_test::RectLayout;
 using ui_test::UiFixture;
 using Trace = std::vector<std::string>;
 
@@ -45,10 +45,10 @@ struct Board {
   engine::GameObject& label = LabelOf(a);
   engine::GameObject& b = Handled("B", nullptr, At(500, 500));
 
-  static RectSpec At(float x, float y, float w = 200, float h = 200) {
+  static RectLayout At(float x, float y, float w = 200, float h = 200) {
     return {.anchorMin = {0, 0}, .anchorMax = {0, 0}, .pivot = {0, 0}, .position = {x, y}, .size = {w, h}};
   }
-  engine::GameObject& Handled(const std::string& name, engine::GameObject* parent, RectSpec layout) {
+  engine::GameObject& Handled(const std::string& name, engine::GameObject* parent, RectLayout layout) {
     auto& o = ui.Panel(name, parent, layout);
     o.AddComponent<Recorder>(&trace);
     return o;

@@ -14,7 +14,7 @@
 
 namespace ui_test {
 
-struct RectSpec {
+struct RectLayout {
   engine::Vec2 anchorMin{0.5f, 0.5f};
   engine::Vec2 anchorMax{0.5f, 0.5f};
   engine::Vec2 pivot{0.5f, 0.5f};
@@ -30,7 +30,7 @@ struct UiFixture {
   engine::GameObject& root = scene.CreateObject("Canvas");
   engine::Canvas& canvas = root.AddComponent<engine::Canvas>();
 
-  engine::GameObject& Element(const std::string& name, engine::GameObject* parent, RectSpec layout = {}) {
+  engine::GameObject& Element(const std::string& name, engine::GameObject* parent, RectLayout layout = {}) {
     engine::GameObject& o = scene.CreateObject(name, parent != nullptr ? parent : &root);
     auto& rect = engine::EnsureRectTransform(o);
     rect.anchorMin = layout.anchorMin;
@@ -41,7 +41,7 @@ struct UiFixture {
     return o;
   }
   // An element with an Image that catches presses.
-  engine::GameObject& Panel(const std::string& name, engine::GameObject* parent, RectSpec layout = {}) {
+  engine::GameObject& Panel(const std::string& name, engine::GameObject* parent, RectLayout layout = {}) {
     engine::GameObject& o = Element(name, parent, layout);
     o.AddComponent<engine::Image>();
     return o;

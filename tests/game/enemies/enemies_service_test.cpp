@@ -37,7 +37,7 @@ TEST_F(EnemiesServiceTest, EachPointGetsTheTemplateThatFacesTheCharacter) {
       {6.0f, "Green", "EnemyGreenLeft"},
       {-4.0f, "Green", "EnemyGreenRight"},
   };
-  std::vector<EnemyPointSpec> points;
+  std::vector<EnemyPointDef> points;
   for (const Case& c : cases) points.push_back({c.x, 0, c.type});
   StartLevel(LevelJson(points, 1.5f));
   const auto spawned = Spawned();

@@ -70,7 +70,7 @@ inline void RegisterForEnemyTests(engine::Registry& r) {
   r.Register<StandInHostages>("StandInHostages");
 }
 
-struct EnemyPointSpec {
+struct EnemyPointDef {
   float x = 0, y = 0;
   const char* type = "Red";
 };
@@ -90,7 +90,7 @@ inline std::string ShippedVariants(const std::vector<std::string>& types = {"Red
 
 // A level tree: services, the enemy points under the EnemiesService node,
 // and a static ground of the "Ground" layer whose top is at y = 0.
-inline std::string LevelJson(const std::vector<EnemyPointSpec>& points, float characterX = 0,
+inline std::string LevelJson(const std::vector<EnemyPointDef>& points, float characterX = 0,
                              const std::string& variants = ShippedVariants(), bool ground = true) {
   std::string s = R"({"name": "Level", "components": [{"type": "LevelService"}], "children": [)";
   s += R"({"name": "Services", "components": [{"type": "StandInObstacles"}, {"type": "StandInHostages"},

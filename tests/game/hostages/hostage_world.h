@@ -65,7 +65,7 @@ inline void RegisterForHostageTests(engine::Registry& r) {
   r.Register<StandInCharacterService>("StandInCharacterService");
 }
 
-struct PointSpec {
+struct HostagePointDef {
   float x = 0, y = 0;
   std::string type = "\"Dog\"";  // JSON value of the point's Type
 };
@@ -80,7 +80,7 @@ inline std::string HostageServiceJson() {
 
 // A level: the hostage points, enemy points (red, facing the character) and
 // extra obstacle nodes (JSON objects) under the ObstacleService.
-inline std::string LevelJson(const std::vector<PointSpec>& hostages, const std::vector<float>& enemiesX = {},
+inline std::string LevelJson(const std::vector<HostagePointDef>& hostages, const std::vector<float>& enemiesX = {},
                              const std::string& obstacles = "") {
   std::string s = R"({"name": "Level", "components": [{"type": "LevelService"}], "children": [)";
   s += R"({"name": "Services", "components": [{"type": "StandInCharacterService"}]},)";

@@ -22,7 +22,7 @@ class Entries final : public engine::StateMachineBehaviour {
 class PetTest : public HostageWorld {
  protected:
   // Starts a level with one pet of each kind; counts each pet's calls for help.
-  void Start(std::vector<PointSpec> points = {{-3, 0, "\"Panda\""}, {0, 0, "\"Elephant\""}, {3, 0, "\"Dog\""}}) {
+  void Start(std::vector<HostagePointDef> points = {{-3, 0, "\"Panda\""}, {0, 0, "\"Elephant\""}, {3, 0, "\"Dog\""}}) {
     StartLevel(LevelJson(points));
     helps.clear();
     for (const auto& h : service->Hostages()) {
