@@ -98,8 +98,4 @@ class PhysicsWorld final : public LoopSystem {
   std::unique_ptr<physics_detail::WorldImpl> impl_;
 };
 
-// The world of the loop that owns the clock now (made on first use). Components
-// use their own loop's: GetLoop().System<PhysicsWorld>().
-PhysicsWorld& CurrentPhysicsWorld();
-
 }  // namespace engine

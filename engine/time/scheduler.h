@@ -84,7 +84,6 @@ class Scheduler {
 
   void Resume(std::uint32_t slot);
   void Free(std::uint32_t slot);
-  bool Due(const Slot& s, std::uint64_t pass) const;
   template <class Pred>
   void ResumeWhere(Pred due);
 
