@@ -77,9 +77,18 @@ V& Out(void* p) {
   return *static_cast<V*>(p);
 }
 
-float Number(const Json& j, const std::string& pointer, const char* expected = "number") {
-  if (!j.is_number()) Fail(pointer, std::string("expected ") + expected + ", found " + Found(j));
-  return j.get<float>();
+// A number within the field's range (by default within +-kNumberLimit),
+// judged as the double the text holds: 1e308 never narrows to an infinity.
+double Real(const Json& j, const std::string& pointer, const NumberRange* range) {
+  if (!j.is_number()) Fail(pointer, "expected number, found " + Found(j));
+  const double v = j.get<double>();
+  const NumberRange any{};
+  const NumberRange& r = range != nullptr ? *range : any;
+  if (!std::isfinite(v) || !r.Contains(v)) Fail(pointer, "expected a number " + r.Text() + ", found " + j.dump());
+  return v;
+}
+float Number(const Json& j, const std::string& pointer, const NumberRange* range = nullptr) {
+  return static_cast<float>(Real(j, pointer, range));
 }
 
 template <class I>
@@ -100,14 +109,15 @@ I Integer(const Json& j, const std::string& pointer, const std::string& expected
   Fail(pointer, "expected " + expected + ", found " + Found(j));
 }
 
-void Read(const ValueType& type, const Json& j, void* out, const std::string& pointer);
+void Read(const ValueType& type, const Json& j, void* out, const std::string& pointer,
+          const NumberRange* range = nullptr);
 
 void ReadRecord(const TypeInfo& info, const Json& j, void* record, const std::string& pointer) {
   if (!j.is_object()) Fail(pointer, "expected an object of the record's fields, found " + Found(j));
   for (auto it = j.begin(); it != j.end(); ++it) {
     const FieldInfo* field = info.FindField(it.key());
     if (field == nullptr) Fail(pointer + "/" + it.key(), "unknown field '" + it.key() + "'");
-    Read(*field->type, *it, field->address(record), pointer + "/" + it.key());
+    Read(*field->type, *it, field->address(record), pointer + "/" + it.key(), field->range ? &*field->range : nullptr);
   }
 }
 
@@ -119,8 +129,8 @@ void ReadVector(const Json& j, void* out, const std::string& pointer, const Valu
   Out<V>(out) = v;
 }
 
-void Read(const ValueType& type, const Json& j, void* out, const std::string& pointer) {
-  const auto number = [](const Json& e, const std::string& p) { return Number(e, p); };
+void Read(const ValueType& type, const Json& j, void* out, const std::string& pointer, const NumberRange* range) {
+  const auto number = [range](const Json& e, const std::string& p) { return Number(e, p, range); };
   const auto integer = [&type](const Json& e, const std::string& p) { return Integer<int>(e, p, type.name); };
   switch (type.kind) {
     case ValueKind::Bool:
@@ -129,11 +139,8 @@ void Read(const ValueType& type, const Json& j, void* out, const std::string& po
       return;
     case ValueKind::Int32: Out<std::int32_t>(out) = Integer<std::int32_t>(j, pointer, type.name); return;
     case ValueKind::UInt32: Out<std::uint32_t>(out) = Integer<std::uint32_t>(j, pointer, type.name); return;
-    case ValueKind::Float: Out<float>(out) = Number(j, pointer); return;
-    case ValueKind::Double:
-      if (!j.is_number()) Fail(pointer, "expected number, found " + Found(j));
-      Out<double>(out) = j.get<double>();
-      return;
+    case ValueKind::Float: Out<float>(out) = Number(j, pointer, range); return;
+    case ValueKind::Double: Out<double>(out) = Real(j, pointer, range); return;
     case ValueKind::String:
       if (!j.is_string()) Fail(pointer, "expected string, found " + Found(j));
       Out<std::string>(out) = j.get<std::string>();
@@ -165,7 +172,9 @@ void Read(const ValueType& type, const Json& j, void* out, const std::string& po
         type.resize(out, 0);
         type.resize(out, j.size());
       }
-      for (std::size_t i = 0; i < j.size(); ++i) Read(*type.element, j[i], type.at(out, i), pointer + "/" + std::to_string(i));
+      for (std::size_t i = 0; i < j.size(); ++i) {
+        Read(*type.element, j[i], type.at(out, i), pointer + "/" + std::to_string(i), range);
+      }
       return;
     }
     case ValueKind::Record: return ReadRecord(*type.record, j, out, pointer);
@@ -187,7 +196,7 @@ void RecordFromJson(const ValueType& type, std::string_view json, void* record) 
   Json j;
   try {
     j = Json::parse(json.begin(), json.end());
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {  // a parse error, or a number too large for a double
     throw RecordJsonError(std::string("/: invalid JSON: ") + e.what());
   }
   Read(type, j, record, "");

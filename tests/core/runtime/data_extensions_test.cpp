@@ -77,6 +77,8 @@ TEST(DataExtensions, MissingFieldsKeepTheirDefaultsAndBadTextIsAClearError) {
       {R"({"Where": [1, 2]})", "/Where: expected 3-vector [x, y, z], found array"},
       {R"({"Pair": [1]})", "/Pair: expected list of 2 x 32-bit integer, found 1 elements"},
       {R"([1, 2])", "/: expected an object of the record's fields, found array"},
+      {R"({"Precise": 1e308})", "/Precise: expected a number from -1000000 to 1000000, found 1e+308"},
+      {R"({"Items": [{"Weights": [1, -1e39]}]})", "/Items/0/Weights/1: expected a number from -1000000 to 1000000, found -1e+39"},
   };
   for (const auto& [text, message] : bad) {
     try {
@@ -87,6 +89,7 @@ TEST(DataExtensions, MissingFieldsKeepTheirDefaultsAndBadTextIsAClearError) {
     }
   }
   EXPECT_THROW(DataExtensions::ToDeserialized<Record>("{oops"), engine::RecordJsonError);
+  EXPECT_THROW(DataExtensions::ToDeserialized<Record>(R"({"Precise": 1e999})"), engine::RecordJsonError);
 }
 
 }  // namespace
