@@ -6,6 +6,8 @@
 
 #include <SDL.h>
 
+#include <cmath>
+
 #include <stdexcept>
 
 namespace engine::platform {
@@ -79,6 +81,10 @@ void PlatformSystem::BeginFrame() {
   Input::BeginFrame();
 }
 
+void PlatformSystem::Pointer(const RawPointer& raw, Vec2 screen) {
+  if (touches_.Accept(raw, !Device::MultiTouchEnabled())) Input::QueuePointer(raw.action, screen);
+}
+
 void PlatformSystem::PumpWindowEvents() {
   SDL_Event e;
   while (SDL_PollEvent(&e) != 0) {
@@ -98,13 +104,34 @@ void PlatformSystem::PumpWindowEvents() {
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
         if (e.button.button == SDL_BUTTON_LEFT) {
-          Input::QueuePointer(e.type == SDL_MOUSEBUTTONDOWN ? PointerAction::Down : PointerAction::Up,
-                              ToScreen(e.button.x, e.button.y));
+          RawPointer raw;
+          raw.source = e.button.which == SDL_TOUCH_MOUSEID ? RawPointer::Source::MouseFromTouch : RawPointer::Source::Mouse;
+          raw.action = e.type == SDL_MOUSEBUTTONDOWN ? PointerAction::Down : PointerAction::Up;
+          Pointer(raw, ToScreen(e.button.x, e.button.y));
         }
         break;
-      case SDL_MOUSEMOTION:
-        Input::QueuePointer(PointerAction::Move, ToScreen(e.motion.x, e.motion.y));
+      case SDL_MOUSEMOTION: {
+        RawPointer raw;
+        raw.source = e.motion.which == SDL_TOUCH_MOUSEID ? RawPointer::Source::MouseFromTouch : RawPointer::Source::Mouse;
+        raw.action = PointerAction::Move;
+        Pointer(raw, ToScreen(e.motion.x, e.motion.y));
         break;
+      }
+      case SDL_FINGERDOWN:
+      case SDL_FINGERMOTION:
+      case SDL_FINGERUP: {
+        RawPointer raw;
+        raw.source = RawPointer::Source::Finger;
+        raw.action = e.type == SDL_FINGERDOWN ? PointerAction::Down
+                     : e.type == SDL_FINGERUP ? PointerAction::Up
+                                              : PointerAction::Move;
+        raw.finger = static_cast<std::int64_t>(e.tfinger.fingerId);
+        // Finger positions are fractions of the window, origin top left.
+        const Vec2i size = window_ != nullptr ? window_->Size() : Vec2i{Device::ScreenWidth(), Device::ScreenHeight()};
+        Pointer(raw, ToScreen(static_cast<int>(std::lround(e.tfinger.x * static_cast<float>(size.x))),
+                              static_cast<int>(std::lround(e.tfinger.y * static_cast<float>(size.y)))));
+        break;
+      }
       case SDL_KEYDOWN:
       case SDL_KEYUP:
         if (e.key.repeat == 0) {

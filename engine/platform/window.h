@@ -6,11 +6,14 @@
 // draws into it through a window renderer (engine/render/sdl_renderer.h).
 // PlatformSystem runs first in BeginFrame: it drains SDL's event queue into
 // Input, reports resizes to Device (screen size and orientation), turns a
-// close request into Loop::Quit, then applies the frame's input. Without a
+// close request into Loop::Quit, then applies the frame's input. Fingers on
+// a touch screen reach Input as the pointer through a TouchFilter (one
+// finger at a time; the mouse events SDL makes up from touches are dropped). Without a
 // window (headless, tests) it only applies the input queue.
 
 #include "engine/core/loop.h"
 #include "engine/core/math.h"
+#include "engine/platform/touch_filter.h"
 
 #include <memory>
 #include <string>
@@ -54,7 +57,9 @@ class PlatformSystem final : public LoopSystem {
 
  private:
   void PumpWindowEvents();
+  void Pointer(const RawPointer& raw, Vec2 screen);
   Window* window_ = nullptr;
+  TouchFilter touches_;
 };
 
 }  // namespace engine::platform
