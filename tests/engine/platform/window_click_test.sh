@@ -16,9 +16,12 @@ done
 out=$(mktemp -d)
 xvfb=""
 game=""
+# The game and the display are ended here whatever their exit status: a game
+# killed mid-frame (or a sanitizer build's report at exit) is not this test's
+# verdict, and a failing wait in an exit trap would become the script's status.
 cleanup() {
-  [ -n "$game" ] && kill "$game" 2>/dev/null && wait "$game" 2>/dev/null
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+  if [ -n "$game" ]; then kill "$game" 2>/dev/null || true; wait "$game" 2>/dev/null || true; fi
+  if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; fi
   rm -rf "$out"
 }
 trap cleanup EXIT
