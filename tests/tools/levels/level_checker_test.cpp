@@ -130,10 +130,12 @@ TEST_F(LevelChecker, TellsANeededObjectFromOneTheLevelWinsWithout) {
   std::stringstream text;
   text << std::ifstream(file).rdbuf();
   std::string level = text.str();
-  const std::string service = R"("_backgroundType": "City", "_par": 1})";
-  const std::size_t at = level.find(service);
+  // After the LevelService object, however the file lays it out.
+  const std::size_t par = level.find(R"("_par": 1)");
+  ASSERT_NE(par, std::string::npos);
+  const std::size_t at = level.find('}', par);
   ASSERT_NE(at, std::string::npos);
-  level.insert(at + service.size(),
+  level.insert(at + 1,
                R"(, {"type": "LevelNotes", "_mechanic": "straight | shot", "_needs": ["Walls/Ceiling", "Walls/Tree"]})");
   std::ofstream(file, std::ios::trunc) << level;
 
