@@ -252,6 +252,41 @@ void BM_AimingAllocations(benchmark::State& state) {
 BENCHMARK(BM_AimingAllocations)->Arg(1)->Iterations(300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AimingAllocations)->Arg(0)->Iterations(40)->Unit(benchmark::kMicrosecond);
 
+// Heap allocations per frame on the screens with no play: the hub (its
+// decorations swinging) and level 1's win screen after the winning shot.
+void BM_ScreenAllocations(benchmark::State& state) {
+  const bool hub = state.range(0) == 0;
+  bench::SessionOptions options;
+  if (hub) options.scene = "Reception";
+  bench::GameSession session(options);
+  if (hub) {
+    for (int i = 0; i < 600; ++i) session.RunFrame();  // every decoration through a few swings
+  } else {
+    for (int frame = 0; frame < 400; ++frame) {
+      if (frame == 10) session.Events().PointerDown(bench::GameSession::Screen(900, 560));
+      if (frame == 12) session.Events().PointerMove(bench::GameSession::Screen(940, 570));
+      if (frame == 14) session.Events().PointerUp(bench::GameSession::Screen(940, 570));
+      session.RunFrame();
+    }
+    if (session.Switcher() == nullptr || !session.Switcher()->IsWin()) {
+      state.SkipWithError("the winning shot did not win level 1");
+      return;
+    }
+  }
+  if (const char* n = std::getenv("TARVIX_BENCH_TRACE_ALLOCATIONS")) bench::g_traceAllocations = std::atoi(n);
+  const long before = bench::AllocationCount();
+  long frames = 0;
+  for (auto _ : state) {
+    session.RunFrame();
+    ++frames;
+  }
+  state.counters["allocs_per_frame"] =
+      static_cast<double>(bench::AllocationCount() - before) / static_cast<double>(frames);
+  state.SetLabel(hub ? "hub" : "level 1, win screen");
+}
+BENCHMARK(BM_ScreenAllocations)->Arg(0)->Iterations(1200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScreenAllocations)->Arg(1)->Iterations(1200)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

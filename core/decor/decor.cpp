@@ -69,13 +69,15 @@ bool FloatingImage::UsableSpeed(float speed, const char* which) {
   return false;
 }
 
+// The first leg runs from where the image starts to the top; from there one
+// tween swings it between the two ends for as long as it lives.
 void FloatingImage::StartVerticalMovement() {
-  SetVerticalMovement(_maxVerticalOffset, [this] { SetVerticalMovement(-_maxVerticalOffset, [this] { StartVerticalMovement(); }); });
+  SetVerticalMovement(_maxVerticalOffset, [this] { SetVerticalMovement(-_maxVerticalOffset, {}).Yoyo(); });
 }
 
-void FloatingImage::SetVerticalMovement(float offset, std::function<void()> callback) {
+engine::TweenHandle FloatingImage::SetVerticalMovement(float offset, std::function<void()> callback) {
   engine::RectTransform* rect = rect_.Get();
-  if (rect == nullptr || !UsableSpeed(_verticalSpeed, "vertical")) return;
+  if (rect == nullptr || !UsableSpeed(_verticalSpeed, "vertical")) return {};
   const float destination = _initPosition.y + offset;
   engine::TweenHandle tween = engine::TweenFloat(
       GetTransform(), [rect] { return rect->LocalPosition().y; },
@@ -85,6 +87,7 @@ void FloatingImage::SetVerticalMovement(float offset, std::function<void()> call
       },
       destination, CalculateTimeToVerticalDest(destination), _verticalEase);
   if (callback) tween.OnComplete(std::move(callback));
+  return tween;
 }
 
 float FloatingImage::CalculateTimeToVerticalDest(float dest) const {
@@ -93,17 +96,18 @@ float FloatingImage::CalculateTimeToVerticalDest(float dest) const {
 }
 
 void FloatingImage::StartAngularMovement() {
-  SetAngularMovement(_maxAngularOffset, [this] { SetAngularMovement(-_maxAngularOffset, [this] { StartAngularMovement(); }); });
+  SetAngularMovement(_maxAngularOffset, [this] { SetAngularMovement(-_maxAngularOffset, {}).Yoyo(); });
 }
 
-void FloatingImage::SetAngularMovement(float offset, std::function<void()> callback) {
-  if (!rect_ || !UsableSpeed(_angularSpeed, "angular")) return;
+engine::TweenHandle FloatingImage::SetAngularMovement(float offset, std::function<void()> callback) {
+  if (!rect_ || !UsableSpeed(_angularSpeed, "angular")) return {};
   const float destination = _initAngle + offset;
   // Our transforms turn about the depth axis only, so the other two Euler
   // angles of the destination are always the current (zero) ones.
   engine::TweenHandle tween = engine::TweenLocalRotation(GetTransform(), destination,
                                                          CalculateTimeToAngularDest(destination), _angularEase);
   if (callback) tween.OnComplete(std::move(callback));
+  return tween;
 }
 
 float FloatingImage::SignedAngle(float degrees) {
@@ -181,7 +185,9 @@ void GraphicAnimation::OnDisable() {
   subscription_ = 0;
 }
 
-void GraphicAnimation::StartIdleAnimation(engine::TrackEntry&) {
+void GraphicAnimation::StartIdleAnimation(engine::TrackEntry& entry) {
+  // The idle loops by itself: its own loops complete too and need no new entry.
+  if (entry.TrackIndex() == 1 && entry.Loop() && entry.Animation().name == _idle) return;
   if (engine::SkeletonGraphic* graphic = _skeletonGraphic.Get(); graphic != nullptr && graphic->HasSkeleton()) {
     graphic->GetAnimationState().SetAnimation(1, _idle, true);
   }

@@ -56,13 +56,14 @@ class FloatingImage final : public engine::Component {
   void StartVerticalMovement();
   // Tweens the local y to _initPosition.y + offset in CalculateTimeToVerticalDest
   // seconds with _verticalEase; runs `callback` (if any) when it arrives.
-  void SetVerticalMovement(float offset, std::function<void()> callback = {});
+  // Returns the tween (empty when the motion stays still).
+  engine::TweenHandle SetVerticalMovement(float offset, std::function<void()> callback = {});
   // |(dest - current local y) / _verticalSpeed| seconds.
   float CalculateTimeToVerticalDest(float dest) const;
 
   // The same for the rocking, in degrees about the depth axis.
   void StartAngularMovement();
-  void SetAngularMovement(float offset, std::function<void()> callback = {});
+  engine::TweenHandle SetAngularMovement(float offset, std::function<void()> callback = {});
   // |(dest - current angle read as -180..180) / _angularSpeed| seconds.
   float CalculateTimeToAngularDest(float dest) const;
 
@@ -138,7 +139,8 @@ class GraphicAnimation final : public engine::Component {
 
  protected:
   // _state on track 1 once, and StartIdleAnimation on every completion of the
-  // graphic's animation state (each completed loop of the idle too).
+  // graphic's animation state; a completed loop of the idle itself leaves it
+  // playing (restarting it would make a new entry each loop).
   void OnEnable() override;
   void OnDisable() override;
 

@@ -102,7 +102,16 @@ void AnimationSystem::AdvanceTweens(float seconds) {
     }
     t.elapsed += seconds;
     const float progress = t.seconds > 0 ? std::min(t.elapsed / t.seconds, 1.0f) : 1.0f;
-    if (progress < 1) {
+    if (t.yoyo) {
+      // Each leg eases as a tween made at that end would; an end is written
+      // exactly and the next leg starts from it at the next advance.
+      const float eased = EvaluateEase(t.ease, progress);
+      t.apply(progress < 1 ? (t.backward ? 1 - eased : eased) : (t.backward ? 0.0f : 1.0f));
+      if (progress >= 1) {
+        t.backward = !t.backward;
+        t.elapsed = 0;
+      }
+    } else if (progress < 1) {
       t.apply(EvaluateEase(t.ease, progress));
     } else {
       Finish(t, true);

@@ -63,6 +63,8 @@ class AnimationSystem final : public LoopSystem {
     std::function<void()> onComplete;
     bool dead = false;
     bool fresh = false;  // made during the advance in progress
+    bool yoyo = false;       // runs back and forth for ever
+    bool backward = false;   // a yoyo on its leg from the destination to the start
   };
 
   Tween* FindTween(std::uint64_t id);

@@ -180,6 +180,14 @@ TweenHandle& TweenHandle::OnComplete(std::function<void()> callback) {
   return *this;
 }
 
+TweenHandle& TweenHandle::Yoyo() {
+  if (loop_ != nullptr && loop_ == Loop::Current()) {
+    if (auto* sys = loop_->FindSystem<AnimationSystem>())
+      if (auto* tw = sys->FindTween(id_)) tw->yoyo = true;
+  }
+  return *this;
+}
+
 void TweenHandle::Kill(bool complete) {
   if (loop_ == nullptr || loop_ != Loop::Current()) return;
   if (auto* sys = loop_->FindSystem<AnimationSystem>())

@@ -58,6 +58,11 @@ class TweenHandle {
   TweenHandle() = default;
   // Runs `callback` when the tween completes (replaces an earlier one).
   TweenHandle& OnComplete(std::function<void()> callback);
+  // Makes the tween run back and forth for ever between its start and its
+  // destination, each leg as long and eased as a tween made at that end would
+  // be; each end is written exactly. It never completes (KillTweens or Kill
+  // end it). One tween for a motion that swings: no new one per swing.
+  TweenHandle& Yoyo();
   // Ends the tween; with complete, first sets the destination and runs the callback.
   void Kill(bool complete = false);
   bool IsActive() const;

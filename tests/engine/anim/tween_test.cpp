@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using engine::Ease;
@@ -133,6 +135,36 @@ TEST_F(TweenTest, FreedTargetEndsSilently) {
   loop_.RunFrames(60);
   EXPECT_EQ(completed, 0);
   EXPECT_FALSE(handle.IsActive());
+}
+
+}  // namespace
+
+namespace {
+
+// A yoyo tween swings as a chain of fresh tweens, one per leg, would (each leg
+// eased from its own end, each end written exactly), with one tween for ever.
+TEST_F(TweenTest, YoyoSwingsAsAChainOfLegsWouldWithOneTween) {
+  engine::Transform& chained = scene_.CreateObject("Chained").GetTransform();
+  t_.SetLocalPosition({0, 1, 0});
+  chained.SetLocalPosition({0, 1, 0});
+  std::function<void(float)> leg = [&](float to) {
+    engine::TweenLocalY(chained, to, 0.5f, Ease::OutQuad).OnComplete([&leg, to] { leg(to == 5 ? 1 : 5); });
+  };
+  leg(5);
+  engine::TweenLocalY(t_, 5, 0.5f, Ease::OutQuad).Yoyo();
+  auto& tweens = loop_.System<engine::AnimationSystem>();
+  for (int frame = 0; frame < 200; ++frame) {  // more than six legs
+    loop_.RunFrames(1);
+    const float y = t_.LocalPosition().y, expected = chained.LocalPosition().y;
+    if (expected == 1 || expected == 5) {
+      EXPECT_EQ(y, expected) << "frame " << frame;
+    } else {
+      EXPECT_NEAR(y, expected, 1e-5f) << "frame " << frame;
+    }
+    ASSERT_EQ(tweens.TweenCount(), 2u);
+  }
+  EXPECT_EQ(engine::KillTweens(t_), 1);
+  engine::KillTweens(chained);
 }
 
 }  // namespace
