@@ -36,6 +36,10 @@ function(tarvix_library name)
   add_library(${name} STATIC ${ARG_SOURCES})
   target_link_libraries(${name} PUBLIC tarvix_options ${ARG_DEPS})
   if(TARGET tarvix_pch)
+    # A reused header is only accepted with the definitions it was built with
+    # (fmt's FMT_SHARED among them), so every library takes fmt and glm as the
+    # header did, even one whose own code names neither.
+    target_link_libraries(${name} PRIVATE fmt::fmt glm::glm)
     target_precompile_headers(${name} REUSE_FROM tarvix_pch)
   endif()
 endfunction()
