@@ -62,14 +62,31 @@ void WinScreen::Describe(engine::TypeBuilder<WinScreen>& t) {
       .Field("_coinsText", &WinScreen::_coinsText)
       .Field("_nextButton", &WinScreen::_nextButton)
       .Field("_stars", &WinScreen::_stars)
+      .Field("_rewardedButton", &WinScreen::_rewardedButton)
       .Field("_missedColor", &WinScreen::_missedColor);
 }
 
 void WinScreen::ConstructLocal(InterLevelAudioFacade* audioFacade) { _audioFacade = audioFacade; }
 
-void WinScreen::OnCreate() { _nextListener = WireButton(_nextButton, [this] { OnNextButtonPressed(); }); }
+void WinScreen::OnCreate() {
+  _nextListener = WireButton(_nextButton, [this] { OnNextButtonPressed(); });
+  _rewardedListener = WireButton(_rewardedButton, [this] {
+    if (_offers != nullptr) _offers->ShowOffer([self = engine::Ref<WinScreen>(this)] {
+      if (self) self->CompleteRewarded();
+    });
+  });
+  SetRewardedOffers(_offers);
+}
 
-void WinScreen::OnDestroy() { Unwire(_nextButton, _nextListener); }
+void WinScreen::SetRewardedOffers(IRewardedOffers* offers) {
+  _offers = offers;
+  if (engine::Button* button = _rewardedButton.Get()) button->GetGameObject().SetActive(offers != nullptr);
+}
+
+void WinScreen::OnDestroy() {
+  Unwire(_nextButton, _nextListener);
+  Unwire(_rewardedButton, _rewardedListener);
+}
 
 void WinScreen::SetStars(std::int32_t earned) {
   const auto count = static_cast<std::int32_t>(_stars.size());
@@ -284,6 +301,10 @@ void InterLevelUI::DeactivateMainCanvas() {
 
 void InterLevelUI::ReactivateMainCanvas() {
   if (engine::Canvas* canvas = _mainCanvas.Get()) canvas->GetGameObject().SetActive(true);
+}
+
+void InterLevelUI::SetRewardedOffers(IRewardedOffers* offers) {
+  if (_winScreen) _winScreen->SetRewardedOffers(offers);
 }
 
 void InterLevelUI::ExitToReception() {

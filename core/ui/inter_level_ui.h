@@ -63,6 +63,16 @@ class SceneLoader;
 
 namespace Core::UI {
 
+// What shows rewarded offers (a reward flow of the app's choosing). None
+// ships: without one the win screen hides its offer button, so that it never
+// shows a button that does nothing.
+class IRewardedOffers {
+ public:
+  virtual ~IRewardedOffers() = default;
+  // Shows an offer; runs `completed` once the player has earned its reward.
+  virtual void ShowOffer(std::function<void()> completed) = 0;
+};
+
 // An animated screen that closes a level: its title and a rewarded-offer hook.
 class LevelEndScreen : public AnimatedScreen {
  public:
@@ -104,6 +114,8 @@ class WinScreen final : public LevelEndScreen {
   // shown at the next Activate: the earned ones pop in one after another,
   // the others stay dim in `_missedColor`.
   void SetStars(std::int32_t earned);
+  // The offers behind the rewarded button (null: none, the button hidden).
+  void SetRewardedOffers(IRewardedOffers* offers);
   std::int32_t Stars() const { return _earnedStars; }
 
   void SetTexts(engine::Ref<engine::Text> coins, engine::Ref<engine::Text> rewardedButton) {
@@ -122,6 +134,9 @@ class WinScreen final : public LevelEndScreen {
   engine::Ref<InterLevelAudioFacade> _audioFacade;
   engine::ListenerId _nextListener = 0;
   std::vector<engine::Ref<engine::Image>> _stars;  // left to right; may be empty
+  engine::Ref<engine::Button> _rewardedButton;     // shown only with offers
+  IRewardedOffers* _offers = nullptr;
+  engine::ListenerId _rewardedListener = 0;
   engine::Color _missedColor{0.35f, 0.3f, 0.25f, 0.35f};
   std::int32_t _earnedStars = -1;  // -1: as the template shows them
 
@@ -191,6 +206,9 @@ class InterLevelUI : public engine::Component, public IInitializable {
   void ExitToReception();
   // decisionFunc() true: ExitToReception; otherwise `callback`, if any.
   void ExitOrExecuteCallback(const std::function<bool()>& decisionFunc, const engine::Action& callback);
+
+  // Where rewarded offers come from; null (the default): none, no offer button.
+  void SetRewardedOffers(IRewardedOffers* offers);
 
   WinScreen* GetWinScreen() const { return _winScreen.Get(); }
   LoseScreen* GetLoseScreen() const { return _loseScreen.Get(); }

@@ -53,6 +53,13 @@ void LevelSwitcher::Initialize() {
   }
   InitInterLevelUI();
   _isWin = false;
+  if (auto* request = GetLoop().FindSystem<ReplayRequest>(); request != nullptr && request->place > 0) {
+    if (_levelContainer && !_levelContainer->StartReplay(request->place)) {
+      engine::log::Warning("Level {} cannot be replayed: the set has {} levels", request->place,
+                           _levelContainer->PlaceCount());
+    }
+    request->place = 0;
+  }
   _bestStars.Load();
   if (_shotListener == 0) _shotListener = _signals.Shot.Add([this](std::int32_t) { ++_shots; });
   if (_replayButton) {

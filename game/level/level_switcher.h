@@ -22,6 +22,7 @@
 // its own object.
 
 #include "core/runtime/initializable.h"
+#include "engine/core/loop.h"
 #include "engine/scene/component.h"
 #include "engine/scene/ref.h"
 #include "game/level/game_signals.h"
@@ -46,6 +47,13 @@ class BackgroundImageSetter;
 class GeneralAudioFacade;
 class LevelContainer;
 class LevelService;
+
+// A place of the level set that the next game scene starts as a replay: the
+// hub's level select leaves it on the loop and the switcher takes it (and
+// clears it) when it initialises. 0: none.
+struct ReplayRequest final : engine::LoopSystem {
+  std::int32_t place = 0;
+};
 
 class LevelSwitcher final : public engine::Component, public Core::IInitializable {
  public:

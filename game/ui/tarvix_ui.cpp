@@ -7,6 +7,7 @@
 #include "engine/ui/selectable.h"
 #include "game/level/level_switcher.h"
 #include "game/ui/game_pause.h"
+#include "game/ui/level_select.h"
 
 namespace Tarvix {
 
@@ -141,6 +142,7 @@ void RegisterGameUiComponents(engine::Registry& registry) {
   registry.Register<TarvixInterLevelUI>("TarvixInterLevelUI");
   registry.Register<TarvixTutorial>("TarvixTutorial");
   registry.Register<GamePause>("GamePause");
+  registry.Register<LevelSelectScreen>("LevelSelectScreen");
 }
 
 }  // namespace Tarvix

@@ -141,4 +141,23 @@ TEST_F(GameFlow, StarsGoBySkillAgainstThePar) {
   EXPECT_EQ(line, "1 3");
 }
 
+TEST_F(GameFlow, AReplayFromLevelSelectLeavesTheSavedCounterAsItWas) {
+  // Two levels won (counter 2). From the hub's level select, level 1 is
+  // replayed and won again; the counter stays 2 and the win continues at
+  // the saved level 3.
+  const std::string solution = "down 459.42 574.74\n";
+  std::vector<std::string> hub = PlayScript(3, "5 tap LevelSelectButton\n10 tap Level1\n", 20, "replay", "Reception");
+  const int loaded = FrameOf(hub, "scene_loaded", "Tarvix");
+  ASSERT_GT(loaded, 0) << ::testing::PrintToString(hub) << ::testing::PrintToString(warnings);
+  EXPECT_EQ(FrameOf(hub, "level_started", "\"level\":1", loaded), loaded) << ::testing::PrintToString(hub);
+  const int shot = loaded + 2;
+  const std::string script = "5 tap LevelSelectButton\n10 tap Level1\n" + std::to_string(shot) + " " + solution +
+                             std::to_string(shot + 2) + " up 459.42 574.74\n" + std::to_string(shot + 260) +
+                             " tap ContinueButton\n";
+  const std::vector<std::string> lines = PlayScript(3, script, shot + 320, "replay2", "Reception");
+  ASSERT_GT(FrameOf(lines, "stars", "\"level\":1"), 0) << ::testing::PrintToString(lines);
+  EXPECT_GT(FrameOf(lines, "level_started", "\"level\":3"), shot + 260) << ::testing::PrintToString(lines);
+  EXPECT_EQ(Core::SaveLoadService().GameData->TarvixData->LevelsCompleted, 2);
+}
+
 }  // namespace

@@ -163,7 +163,7 @@ TEST_F(GameUiTest, TheWinScreenOpensOverTheGameWithItsRewardAndItsContinueButton
   EXPECT_FALSE(Shown("GameCanvas"));
   EXPECT_EQ(Label("WinScreen/Panel/Face/Ribbon/Title"), "LEVEL 1");
   EXPECT_EQ(Label("WinScreen/Panel/Face/Reward/Amount"), "+" + std::to_string(reward));
-  EXPECT_EQ(Label("WinScreen/Panel/Face/RewardedButton/Label"), "X2");
+  EXPECT_FALSE(Shown("WinScreen/Panel/Face/RewardedButton")) << "no offers ship: no offer button";
   EXPECT_EQ(signals, std::vector<std::string>{"shown WinScreen"});
   loop.RunFrames(30);  // the opening look has played
   EXPECT_EQ(Played(), std::vector<std::string>{"win_0"});
@@ -180,6 +180,29 @@ TEST_F(GameUiTest, TheWinScreenOpensOverTheGameWithItsRewardAndItsContinueButton
   EXPECT_TRUE(Shown("GameCanvas"));
   EXPECT_EQ(Label("GameCanvas/SafeArea/Coins/Amount"), std::to_string(40 + reward));
   EXPECT_EQ(signals, (std::vector<std::string>{"shown WinScreen", "hidden WinScreen"}));
+}
+
+TEST_F(GameUiTest, WithRewardedOffersTheWinScreenShowsItsOfferButtonAndACompletedOfferPaysAgain) {
+  struct StandIn final : Core::UI::IRewardedOffers {
+    int shown = 0;
+    void ShowOffer(std::function<void()> completed) override {
+      ++shown;
+      completed();  // the player watched it through
+    }
+  } offers;
+  auto& ui = dynamic_cast<Tarvix::TarvixInterLevelUI&>(*interLevel);
+  ui.SetRewardedOffers(&offers);
+  interLevel->PlayerInterLevelSequence(true, 0, nullptr, nullptr);
+  const int reward = rule->CoinsForWin;
+  loop.RunFrames(30);
+  ASSERT_TRUE(Shown("WinScreen/Panel/Face/RewardedButton"));
+  EXPECT_EQ(Label("WinScreen/Panel/Face/RewardedButton/Label"), "X2");
+  Tap("WinScreen/Panel/Face/RewardedButton");
+  EXPECT_EQ(offers.shown, 1);
+  EXPECT_EQ(coins.CoinsCount(), 40 + 2 * reward);
+  EXPECT_TRUE(Shown("WinScreen")) << "the screen stays open";
+  ui.SetRewardedOffers(nullptr);
+  EXPECT_FALSE(Shown("WinScreen/Panel/Face/RewardedButton"));
 }
 
 TEST_F(GameUiTest, TheLoseScreenShowsPlusZeroAndItsRestartButtonReplaysTheLevel) {
