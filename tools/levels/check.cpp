@@ -417,7 +417,9 @@ CheckReport Check(const CheckOptions& options, std::ostream& progress) {
         // The level's par: the fewest shots found, for the stars of a win.
         const fs::path root = options.contentDir.empty() ? engine::DefaultContentRoot() : options.contentDir;
         std::string parError;
-        if (!level.info.file.empty() && !WriteLevelPar(root / level.info.file, level.bulletsUsed, parError)) {
+        if (level.info.file.empty()) {
+          progress << "level " << level.info.number << ": par not written: the level has no file of its own\n";
+        } else if (!WriteLevelPar(root / level.info.file, level.bulletsUsed, parError)) {
           progress << "level " << level.info.number << ": par not written: " << parError << "\n";
         }
       } else {
@@ -466,16 +468,17 @@ void PrintReport(const CheckReport& r, std::ostream& out) {
 
 void PrintMarkdown(const CheckReport& r, std::ostream& out) {
   if (!r.failure.empty()) out << "tarvix-levels: " << r.failure << "\n\n";
-  out << "| Level | Name | Mechanic | Budget | Fewest | Ease |\n";
-  out << "|------:|------|----------|-------:|-------:|-----:|\n";
+  out << "| Level | Name | Mechanic | Budget | Fewest | Par | Ease |\n";
+  out << "|------:|------|----------|-------:|-------:|----:|-----:|\n";
   for (const LevelReport& l : r.levels) {
     std::string mechanic = l.info.mechanic.empty() ? "-" : l.info.mechanic;
     // A bar would end the cell.
     for (std::size_t at = mechanic.find('|'); at != std::string::npos; at = mechanic.find('|', at + 2)) {
       mechanic.replace(at, 1, "\\|");
     }
-    out << fmt::format("| {} | {} | {} | {} | {} | {:.1f}% |\n", l.info.number, l.info.name, mechanic,
-                       l.info.bullets, l.winnable ? std::to_string(l.bulletsUsed) : "not winnable", l.ease * 100.0);
+    out << fmt::format("| {} | {} | {} | {} | {} | {} | {:.1f}% |\n", l.info.number, l.info.name, mechanic,
+                       l.info.bullets, l.winnable ? std::to_string(l.bulletsUsed) : "not winnable",
+                       l.info.par > 0 ? std::to_string(l.info.par) : "-", l.ease * 100.0);
   }
 }
 

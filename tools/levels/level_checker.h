@@ -81,6 +81,7 @@ struct LevelInfo {
   std::string name;         // the level template's object name
   std::string file;         // the level's file under the content root ("levels/level01.json"); may be empty
   int bullets = 0;          // the level's bullet budget
+  int par = 0;              // the "_par" its file holds (0: none written yet)
   float graceSeconds = 0;   // scaled seconds from the last shot to the loss
   int enabledFrame = 0;     // first frame of the level the input takes a press in
   float pivotX = 0, pivotY = 0;  // world point the character aims around
@@ -198,14 +199,17 @@ CheckReport Check(const CheckOptions& options, std::ostream& progress);
 // The table the program prints.
 void PrintReport(const CheckReport& report, std::ostream& out);
 // The same levels as a Markdown table (number, name, mechanic, budget,
-// fewest, ease), for the README.
+// fewest, par, ease), for the README.
 void PrintMarkdown(const CheckReport& report, std::ostream& out);
 
-// Writes `par` as the LevelService's "_par" of the level file at `path`,
-// changing nothing else of the text (an existing "_par" is replaced, else
-// it is added to the LevelService's fields); the file is replaced whole or
-// not at all (engine::platform::WriteFileAtomically). False with `error` set when the file cannot be read,
-// has no LevelService component or cannot be written.
+// Writes `par` as the "_par" of the LevelService on the root of the level
+// file at `path` (an existing "_par" is replaced, else it is added after the
+// service's last field) and writes the file back in the repository's level
+// form (editor/level_form.h), keys in the order they were; a file already
+// holding that par in that form is not touched. The file is replaced whole or
+// not at all (engine::platform::WriteFileAtomically). False with `error` set
+// when the file cannot be read or parsed, has no LevelService component or
+// cannot be written.
 bool WriteLevelPar(const std::filesystem::path& path, int par, std::string& error);
 
 // The solution file's name for a level: "level07.input".

@@ -1,48 +1,19 @@
-// Writing a level's par into its file: a small text edit of the
-// LevelService's component object, so that the rest of a hand-written file
-// (its layout, its comments of field order) stays as its author left it.
+// Writing a level's par into its file through the repository's level form
+// (editor/level_form.h): the file is read keeping its key order, the
+// LevelService's "_par" is set (replaced where it was, else added after the
+// service's last field), and the whole file is written back in the form, so
+// the checker never leaves a file that `tarvix-level-format` would rewrite.
 
 #include "tools/levels/level_checker.h"
 
+#include "editor/level_form.h"
 #include "engine/platform/file_access.h"
 
-#include <fmt/format.h>
-
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <system_error>
 
 namespace levels {
-
-namespace {
-
-// The index of the brace that closes the object opening at `open`, or npos.
-std::size_t MatchingBrace(const std::string& text, std::size_t open) {
-  int depth = 0;
-  bool inString = false;
-  for (std::size_t i = open; i < text.size(); ++i) {
-    const char c = text[i];
-    if (inString) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == '"') {
-        inString = false;
-      }
-      continue;
-    }
-    if (c == '"') {
-      inString = true;
-    } else if (c == '{') {
-      ++depth;
-    } else if (c == '}' && --depth == 0) {
-      return i;
-    }
-  }
-  return std::string::npos;
-}
-
-}  // namespace
 
 bool WriteLevelPar(const std::filesystem::path& path, int par, std::string& error) {
   std::string text;
@@ -56,40 +27,33 @@ bool WriteLevelPar(const std::filesystem::path& path, int par, std::string& erro
     all << in.rdbuf();
     text = all.str();
   }
-  std::smatch type;
-  if (!std::regex_search(text, type, std::regex(R"re("type"\s*:\s*"LevelService")re"))) {
+  editor::Json level;
+  std::string parseError;
+  if (!editor::ReadLevelForm(text, level, parseError)) {
+    error = path.string() + ": " + parseError;
+    return false;
+  }
+  editor::Json* service = nullptr;
+  if (level.is_object() && level.contains("components") && level["components"].is_array()) {
+    for (editor::Json& component : level["components"]) {
+      if (component.is_object() && component.value("type", "") == "LevelService") {
+        service = &component;
+        break;
+      }
+    }
+  }
+  if (service == nullptr) {
     error = path.string() + ": no LevelService component";
     return false;
   }
-  const std::size_t at = static_cast<std::size_t>(type.position(0));
-  const std::size_t open = text.rfind('{', at);
-  const std::size_t close = open == std::string::npos ? std::string::npos : MatchingBrace(text, open);
-  if (close == std::string::npos) {
-    error = path.string() + ": the LevelService component is not a closed object";
-    return false;
-  }
-  std::string component = text.substr(open, close + 1 - open);
-  const std::regex existing(R"re("_par"\s*:\s*-?\d+)re");
-  if (std::regex_search(component, existing)) {
-    component = std::regex_replace(component, existing, fmt::format("\"_par\": {}", par),
-                                   std::regex_constants::format_first_only);
-  } else {
-    // After the last field, on a line of its own when the fields stand one a line.
-    const std::size_t last = component.find_last_not_of(" \t\r\n", component.size() - 2);
-    const std::size_t lineStart = component.rfind('\n', last);
-    std::string separator = ", ";
-    if (lineStart != std::string::npos) {
-      const std::size_t indentEnd = component.find_first_not_of(" \t", lineStart + 1);
-      separator = ",\n" + component.substr(lineStart + 1, indentEnd - lineStart - 1);
-    }
-    component.insert(last + 1, fmt::format("{}\"_par\": {}", separator, par));
-  }
-  text.replace(open, close + 1 - open, component);
+  (*service)["_par"] = par;
+  const std::string formed = editor::WriteLevelForm(level);
+  if (formed == text) return true;
   // The atomic write makes a private file (as saves are); a level file keeps
   // the permissions it had, as content every user of the checkout reads.
   std::error_code ec;
   const std::filesystem::perms perms = std::filesystem::status(path, ec).permissions();
-  if (!engine::platform::WriteFileAtomically(path.string(), text, &error)) {
+  if (!engine::platform::WriteFileAtomically(path.string(), formed, &error)) {
     error = path.string() + ": " + error;
     return false;
   }

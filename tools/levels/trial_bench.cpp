@@ -241,6 +241,7 @@ LevelInfo TrialBench::Inspect(int number) {
   info.name = original->GetGameObject().Name();
   info.file = s.application->Library().SourceOf(original->GetGameObject());
   info.bullets = original->BulletsForLevel();
+  info.par = original->Par();
   info.graceSeconds = original->FirstDelay();
   if (const auto* notes = original->GetGameObject().GetComponent<Tarvix::LevelNotes>()) {
     info.mechanic = notes->Mechanic();

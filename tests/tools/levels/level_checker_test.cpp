@@ -158,7 +158,7 @@ TEST_F(LevelChecker, TellsANeededObjectFromOneTheLevelWinsWithout) {
 
   std::ostringstream markdown;
   levels::PrintMarkdown(report, markdown);
-  EXPECT_NE(markdown.str().find("| 1 | Level01 | straight \\| shot | 3 | 1 | "), std::string::npos) << markdown.str();
+  EXPECT_NE(markdown.str().find("| 1 | Level01 | straight \\| shot | 3 | 1 | 1 | "), std::string::npos) << markdown.str();
 
   // The shipped stone level cannot be won without its stone.
   options.contentDir = TARVIX_CONTENT_DIR;
@@ -174,39 +174,60 @@ TEST_F(LevelChecker, TellsANeededObjectFromOneTheLevelWinsWithout) {
 
 namespace {
 
-TEST(LevelPar, IsWrittenIntoTheLevelServiceAndNothingElseChanges) {
+// The par goes into the root's LevelService and the file comes back in the
+// level form, so `tarvix-level-format` finds nothing to change in it.
+TEST(LevelPar, IsWrittenIntoTheLevelServiceInTheLevelForm) {
   struct Case {
     const char* name;
     const char* before;
     const char* after;
   };
   const Case cases[] = {
-      {"fields on one line",
+      {"a file not in the form",
        R"({"name": "L", "components": [{"type": "LevelService", "_bulletsForLevel": 3}], "children": []})",
-       R"({"name": "L", "components": [{"type": "LevelService", "_bulletsForLevel": 3, "_par": 2}], "children": []})"},
-      {"one field a line",
-       "{\"components\": [\n  {\n    \"type\": \"LevelService\",\n    \"_bulletsForLevel\": 3\n  }\n]}",
-       "{\"components\": [\n  {\n    \"type\": \"LevelService\",\n    \"_bulletsForLevel\": 3,\n    \"_par\": 2\n  }\n]}"},
-      {"a par that was there",
-       R"({"components": [{"type": "LevelService", "_par": 3, "_note": "{\"_par\": 9}"}, {"type": "X", "_par": 5}]})",
-       R"({"components": [{"type": "LevelService", "_par": 2, "_note": "{\"_par\": 9}"}, {"type": "X", "_par": 5}]})"},
+       "{\n  \"name\": \"L\",\n  \"components\": [{\"type\": \"LevelService\", \"_bulletsForLevel\": 3, \"_par\": 2}],\n"
+       "  \"children\": []\n}\n"},
+      {"a par that was there, a par-like text and another component's par",
+       "{\n  \"components\": [\n    {\"type\": \"LevelService\", \"_par\": 3, \"_note\": \"{\\\"_par\\\": 9}\"},\n"
+       "    {\"type\": \"X\", \"_par\": 5}\n  ]\n}\n",
+       "{\n  \"components\": [\n    {\"type\": \"LevelService\", \"_par\": 2, \"_note\": \"{\\\"_par\\\": 9}\"},\n"
+       "    {\"type\": \"X\", \"_par\": 5}\n  ]\n}\n"},
   };
   const fs::path file = fs::temp_directory_path() / ("tarvix_par_" + std::to_string(::getpid()) + ".json");
+  const auto read = [&] {
+    std::ifstream in(file);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
   for (const Case& c : cases) {
     std::ofstream(file, std::ios::trunc) << c.before;
     fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
     std::string error;
     ASSERT_TRUE(levels::WriteLevelPar(file, 2, error)) << c.name << ": " << error;
-    std::ifstream in(file);
-    std::ostringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str(), c.after) << c.name;
+    EXPECT_EQ(read(), c.after) << c.name;
     EXPECT_EQ(fs::status(file).permissions() & fs::perms::others_read, fs::perms::others_read) << c.name;
   }
-  std::ofstream(file, std::ios::trunc) << R"({"components": [{"type": "Other"}]})";
+  // A shipped level written with the par it has is the same bytes.
+  std::ifstream shipped(fs::path(TARVIX_CONTENT_DIR) / "levels/level01.json", std::ios::binary);
+  std::ostringstream level01;
+  level01 << shipped.rdbuf();
+  std::ofstream(file, std::ios::trunc | std::ios::binary) << level01.str();
   std::string error;
-  EXPECT_FALSE(levels::WriteLevelPar(file, 2, error));
-  EXPECT_NE(error.find("no LevelService component"), std::string::npos) << error;
+  ASSERT_TRUE(levels::WriteLevelPar(file, 1, error)) << error;
+  EXPECT_EQ(read(), level01.str());
+
+  const std::pair<const char*, const char*> refused[] = {
+      {R"({"components": [{"type": "Other"}]})", "no LevelService component"},
+      {R"({"children": [{"components": [{"type": "LevelService"}]}]})", "no LevelService component"},
+      {R"({"components": [{"type": "LevelService",)", "line 1"},
+  };
+  for (const auto& [text, message] : refused) {
+    std::ofstream(file, std::ios::trunc) << text;
+    EXPECT_FALSE(levels::WriteLevelPar(file, 2, error)) << text;
+    EXPECT_NE(error.find(message), std::string::npos) << error;
+    EXPECT_EQ(read(), text) << "a refused file is left as it was";
+  }
   fs::remove(file);
   EXPECT_FALSE(levels::WriteLevelPar(file, 2, error));
   EXPECT_NE(error.find("cannot be read"), std::string::npos) << error;
