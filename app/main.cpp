@@ -1,6 +1,7 @@
 // tarvix: the game's executable.
 
 #include "app/application.h"
+#include "app/content_check.h"
 #include "app/driver.h"
 #include "app/options.h"
 #include "engine/core/log.h"
@@ -20,10 +21,6 @@
 #include "engine/render/sdl_renderer.h"
 #include "engine/render/sprite.h"
 #include "engine/scene/scene.h"
-#include "game/bullets/bullets_pool.h"
-#include "game/enemies/enemies.h"
-#include "game/enemies/enemy_animation.h"
-#include "game/level/level_content_check.h"
 
 #include <algorithm>
 #include <chrono>
@@ -53,77 +50,6 @@ struct PointerLog final : engine::LoopSystem {
     }
   }
 };
-
-// Calls `check(pool, pointer)` for every BulletsPool under `object`, whose
-// JSON pointer in its scene file is `pointer`.
-template <class Check>
-void ForEachBulletsPool(const engine::GameObject& object, const std::string& pointer, const Check& check) {
-  const auto& components = object.Components();
-  for (std::size_t i = 0; i < components.size(); ++i) {
-    if (const auto* pool = dynamic_cast<const Tarvix::BulletsPool*>(components[i].get())) {
-      check(*pool, pointer + "/components/" + std::to_string(i));
-    }
-  }
-  const auto& children = object.Children();
-  for (std::size_t i = 0; i < children.size(); ++i) {
-    ForEachBulletsPool(*children[i], pointer + "/children/" + std::to_string(i), check);
-  }
-}
-
-// The game's rules that the generic loader cannot see and that play would
-// only show late, as a pool that grows mid-level or an enemy point that
-// never spawns. `game` is the loaded game scene (null when it did not load).
-void CheckGameContent(engine::TemplateLibrary& library, const engine::Scene* game, const std::string& gameFile,
-                      std::vector<std::string>& errors) {
-  const std::filesystem::path& root = library.ContentRoot();
-  if (game != nullptr) {
-    try {
-      Tarvix::CheckGameScene(*game, gameFile, root);
-    } catch (const engine::ContentError& e) {
-      errors.push_back(e.what());
-    }
-    const auto& roots = game->Roots();
-    for (std::size_t i = 0; i < roots.size(); ++i) {
-      ForEachBulletsPool(*roots[i], "/objects/" + std::to_string(i),
-                         [&](const Tarvix::BulletsPool& pool, const std::string& pointer) {
-                           try {
-                             Tarvix::CheckBulletPoolCapacity(pool.Capacity(), gameFile, pointer, root / "levels");
-                           } catch (const engine::ContentError& e) {
-                             errors.push_back(e.what());
-                           }
-                         });
-    }
-  }
-  // Every level file, played or not yet listed in the game scene, and every prefab.
-  std::vector<std::string> templates;
-  for (const char* folder : {"levels", "prefabs"}) {
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(root / folder, ec)) {
-      if (entry.is_regular_file() && entry.path().extension() == ".json") {
-        templates.push_back(std::string(folder) + "/" + entry.path().filename().string());
-      }
-    }
-  }
-  std::sort(templates.begin(), templates.end());
-  for (const std::string& file : templates) {
-    const engine::GameObject* tree = nullptr;
-    try {
-      tree = &library.Load(file);
-    } catch (const engine::ContentError&) {
-      continue;  // a file that does not load is reported with the other templates
-    }
-    try {
-      if (file.starts_with("levels/")) Tarvix::CheckEnemyPoints(*tree, file);
-    } catch (const engine::ContentError& e) {
-      errors.push_back(e.what());
-    }
-    try {
-      Tarvix::CheckAnimationNames(*tree, file);
-    } catch (const engine::ContentError& e) {
-      errors.push_back(e.what());
-    }
-  }
-}
 
 // --check-content: every error of every content file, one per line on stderr.
 int CheckContent() {
@@ -158,7 +84,7 @@ int CheckContent() {
         // Reported above with the other scene files.
       }
     }
-    CheckGameContent(library, loaded ? &loaded->GetScene() : nullptr, game, errors);
+    app::CheckGameContent(library, loaded ? &loaded->GetScene() : nullptr, game, errors);
     for (const auto& scene : loop.Scenes()) loop.UnloadScene(*scene);
     loop.FlushDestroys();
   }

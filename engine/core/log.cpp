@@ -11,6 +11,8 @@ namespace {
 
 // Captures take what their own thread logs (each loop's thread its own).
 thread_local LogCapture* g_innermost = nullptr;
+// ConsoleSilence objects alive on this thread.
+thread_local int g_silenced = 0;
 
 spdlog::logger& Console() {
   static std::shared_ptr<spdlog::logger> logger = [] {
@@ -37,7 +39,7 @@ void Write(Level level, std::string_view text) {
   for (LogCapture* c = g_innermost; c != nullptr; c = c->outer_) {
     c->entries_.push_back({level, std::string(text)});
   }
-  Console().log(ToSpd(level), "{}", text);
+  if (g_silenced == 0) Console().log(ToSpd(level), "{}", text);
 }
 
 void WriteFormatted(Level level, fmt::string_view format, fmt::format_args args) {
@@ -45,6 +47,9 @@ void WriteFormatted(Level level, fmt::string_view format, fmt::format_args args)
 }
 
 void SetConsoleLevel(Level level) { Console().set_level(ToSpd(level)); }
+
+ConsoleSilence::ConsoleSilence() { ++g_silenced; }
+ConsoleSilence::~ConsoleSilence() { --g_silenced; }
 
 LogCapture::LogCapture() : outer_(g_innermost) { g_innermost = this; }
 

@@ -42,6 +42,17 @@ void Error(fmt::format_string<Args...> format, Args&&... args) {
 // Hides messages below `level` from the console (captures still see them).
 void SetConsoleLevel(Level level);
 
+// While one lives, what its thread writes stays off the console (captures
+// still see it): the games a background check plays on a worker thread log
+// what a game logs, none of which is the user's news. Nests.
+class ConsoleSilence {
+ public:
+  ConsoleSilence();
+  ~ConsoleSilence();
+  ConsoleSilence(const ConsoleSilence&) = delete;
+  ConsoleSilence& operator=(const ConsoleSilence&) = delete;
+};
+
 struct Entry {
   Level level;
   std::string text;

@@ -5,7 +5,6 @@
 #include "engine/core/log.h"
 #include "engine/data/loader.h"
 #include "engine/platform/file_access.h"
-#include "engine/data/loader.h"
 
 #include <fmt/format.h>
 
@@ -36,6 +35,10 @@ constexpr int kBeam = 3;               // shot sequences carried to the next bul
 constexpr std::size_t kCandidatesKept = 8;
 constexpr std::size_t kSequenceWins = 4;  // winning sequences collected before the search stops
 constexpr int kReplayTailFrames = 30;  // frames a fresh replay runs past the search's win
+
+bool Cancelled(const CheckOptions& options) {
+  return options.cancel != nullptr && options.cancel->load(std::memory_order_relaxed);
+}
 
 // One played sequence.
 struct Played {
@@ -156,15 +159,16 @@ class LevelSearch {
       if (!candidates.empty()) return Trim(candidates);
       beam = Top(Ranked(next), kBeam);
     }
-    report.note = OutOfTrials() ? fmt::format("no win in {} trials (the limit)", trials_)
-                                : "no direction or sequence of directions won";
+    report.note = Cancelled(options_) ? "cancelled"
+                  : OutOfTrials()     ? fmt::format("no win in {} trials (the limit)", trials_)
+                                      : "no direction or sequence of directions won";
     return {};
   }
 
   int Trials() const { return trials_; }
 
  private:
-  bool OutOfTrials() const { return trials_ >= options_.maxTrialsPerLevel; }
+  bool OutOfTrials() const { return trials_ >= options_.maxTrialsPerLevel || Cancelled(options_); }
 
   // Plays `prefix` then one shot at `angle` released at `release`. An aim
   // point off the input surface plays nothing (empty shots).
@@ -263,13 +267,16 @@ struct LevelOutcome {
 // Searches one level on a bench of its own and replays its candidates fresh.
 // A fresh bench per level makes what a level finds independent of the levels
 // checked before it, so any number of jobs gives the same results.
-LevelOutcome CheckOneLevel(int number, const CheckOptions& options, const fs::path& scratch) {
+LevelOutcome CheckOneLevel(int number, const CheckOptions& options, const fs::path& scratch,
+                           const std::vector<TemplateText>& templates = {}) {
   LevelOutcome out;
   std::ostringstream progress;
   LevelReport& level = out.report;
   level.info.number = number;
   try {
-    TrialBench trials(BenchOptions{});
+    BenchOptions bench;
+    bench.templates = templates;
+    TrialBench trials(bench);
     LevelSearch search(trials, options, progress);
     try {
       out.candidates = search.Run(level);
@@ -311,11 +318,12 @@ LevelOutcome CheckOneLevel(int number, const CheckOptions& options, const fs::pa
 
   // Each candidate replayed fresh, as the game's executable plays it, with every seed.
   for (const Played& p : out.candidates) {
+    if (Cancelled(options)) break;
     const std::string script = FormatScript(level.info, p.shots);
     bool all = !options.verifySeeds.empty();
     for (const std::uint64_t seed : options.verifySeeds) {
       const ReplayResult r = Replay({}, scratch / fmt::format("replay{:02}", number), number, script, seed,
-                                    ReplayFrames(p));
+                                    ReplayFrames(p), templates);
       if (!r.won) {
         all = false;
         break;
@@ -325,9 +333,13 @@ LevelOutcome CheckOneLevel(int number, const CheckOptions& options, const fs::pa
     level.winnable = true;
     level.bulletsUsed = static_cast<int>(p.shots.size());
     level.solution = script;
+    level.shots = p.shots;
     break;
   }
-  if (!level.winnable && !out.candidates.empty()) {
+  if (Cancelled(options)) {
+    level.winnable = false;
+    level.note = "cancelled";
+  } else if (!level.winnable && !out.candidates.empty()) {
     level.note = fmt::format("{} winning input(s) found, none won a fresh replay", out.candidates.size());
   }
   out.progress = progress.str();
@@ -335,6 +347,41 @@ LevelOutcome CheckOneLevel(int number, const CheckOptions& options, const fs::pa
 }
 
 }  // namespace
+
+LevelReport CheckDraft(const DraftLevel& draft, const CheckOptions& options) {
+  LevelReport report;
+  const fs::path temp = MakeTempFolder();
+  if (temp.empty()) {
+    report.note = "cannot make a temporary folder";
+    return report;
+  }
+  if (!options.contentDir.empty()) engine::SetDefaultContentRoot(options.contentDir);
+  try {
+    // Which place of the set the draft plays in: its own when it is a level
+    // of the set, else the last one.
+    int number = 0;
+    std::string file;
+    {
+      const TrialBench set(BenchOptions{});
+      const int count = set.LevelCount();
+      for (int n = 1; n <= count && number == 0; ++n) {
+        if (!draft.file.empty() && set.LevelFile(n) == draft.file) number = n;
+      }
+      if (number == 0) number = count;
+      file = set.LevelFile(number);
+    }
+    if (number < 1 || file.empty()) throw std::runtime_error("the game scene has no level made from a file");
+    LevelOutcome outcome = CheckOneLevel(number, options, temp, {TemplateText{file, draft.text}});
+    report = std::move(outcome.report);
+    if (!outcome.failure.empty()) report.note = outcome.failure;
+  } catch (const std::exception& e) {
+    report.winnable = false;
+    report.note = e.what();
+  }
+  std::error_code ec;
+  fs::remove_all(temp, ec);
+  return report;
+}
 
 int DefaultJobs() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }
 

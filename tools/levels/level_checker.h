@@ -40,6 +40,7 @@
 // another level's, so the table and the solutions are the same for any
 // number of jobs.
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <iosfwd>
@@ -89,8 +90,19 @@ struct LevelInfo {
   std::vector<std::string> needs;  // objects (paths below the level's root) it cannot be won without
 };
 
+// A template file's text used in place of the file (a level being edited
+// that is not saved yet): `path` is the file's content path
+// ("levels/level07.json"), `text` its JSON.
+struct TemplateText {
+  std::string path;
+  std::string text;
+};
+
 struct BenchOptions {
   std::filesystem::path contentDir;  // empty: the default content root
+  // Loaded before the game scene, so the scene's levels nest these texts
+  // instead of the files of the same paths.
+  std::vector<TemplateText> templates;
   std::uint64_t seed = 1;
   int quietFrames = 30;     // frames with no bullet, no event and no fast body that end a trial
   int maxFramesAfterLastShot = 480;
@@ -106,6 +118,9 @@ class TrialBench {
   TrialBench& operator=(const TrialBench&) = delete;
 
   int LevelCount() const;
+  // The file level `number` (one-based) was made from; empty when it was
+  // not made from a file of its own.
+  std::string LevelFile(int number) const;
   // Starts the level once to learn its character's pivot and when input opens.
   LevelInfo Inspect(int number);
   // Takes the object at `path` below the root of level `number`'s template
@@ -141,8 +156,10 @@ struct ReplayResult {
 // executable does headless with `--level N --input FILE --events --seed S`,
 // for `frames` frames, its saves in memory. `dataDir` holds the script file
 // while it plays and is removed after.
+// `templates` answer for their files in that app, as in BenchOptions.
 ReplayResult Replay(const std::filesystem::path& contentDir, const std::filesystem::path& dataDir, int number,
-                    const std::string& script, std::uint64_t seed, int frames);
+                    const std::string& script, std::uint64_t seed, int frames,
+                    const std::vector<TemplateText>& templates = {});
 
 struct CheckOptions {
   std::filesystem::path contentDir;    // empty: the default content root
@@ -157,6 +174,9 @@ struct CheckOptions {
   // object taken out: a win found then means the level does not need it.
   bool checkNeeds = false;
   int jobs = 0;  // threads the levels are checked on; 0: one per core
+  // When set, a search stops at its next trial once this turns true, and
+  // its level reports no win ("cancelled"); owned by the caller.
+  const std::atomic<bool>* cancel = nullptr;
 };
 
 // One per core (at least one).
@@ -177,6 +197,7 @@ struct LevelReport {
   int trials = 0;
   std::int64_t frames = 0;   // frames the search ran on this level
   std::string solution;     // the input script that won a fresh replay
+  std::vector<Shot> shots;  // the shots of that script, first to last
   std::string note;         // why a level is not winnable, or what was odd
   std::vector<NeedReport> needs;  // with CheckOptions::checkNeeds
   bool NeedsShown() const;        // every object it says it needs is there and needed
@@ -201,6 +222,19 @@ void PrintReport(const CheckReport& report, std::ostream& out);
 // The same levels as a Markdown table (number, name, mechanic, budget,
 // fewest, par, ease), for the README.
 void PrintMarkdown(const CheckReport& report, std::ostream& out);
+
+// A level as it is being edited: its text, checked as one level of the set
+// without writing anything. `file` is its content path; when it is a level
+// of the set the text takes that level's place, otherwise the last level's
+// (a looping one: no tutorial covers the screen). The search and the fresh
+// replays are those of Check, on the calling thread; `options.cancel` ends
+// them early. A failure to compose the game or a level that does not start
+// is the report's note.
+struct DraftLevel {
+  std::string file;
+  std::string text;
+};
+LevelReport CheckDraft(const DraftLevel& draft, const CheckOptions& options);
 
 // Writes `par` as the "_par" of the LevelService on the root of the level
 // file at `path` (an existing "_par" is replaced, else it is added after the

@@ -204,6 +204,8 @@ TrialBench::TrialBench(const BenchOptions& options) : state_(std::make_unique<St
     }
   });
   s.application->Compose();
+  // A bad text throws its ContentError here, naming the file it stands for.
+  for (const TemplateText& t : options.templates) s.application->Library().LoadText(t.path, t.text);
   if (!s.application->StartScene(app::Application::kGameScene)) throw std::runtime_error("no game scene");
   s.RunFrame();
   if (s.switcher == nullptr || s.application->CurrentScene() == nullptr) {
@@ -227,6 +229,11 @@ TrialBench::~TrialBench() {
 int TrialBench::LevelCount() const {
   const auto* c = state_->container;
   return static_cast<int>(c->FirstLevelCount() + c->LoopingLevelCount());
+}
+
+std::string TrialBench::LevelFile(int number) const {
+  const Tarvix::LevelService* level = state_->container->GetLevel(number - 1);
+  return level != nullptr ? state_->application->Library().SourceOf(level->GetGameObject()) : std::string();
 }
 
 std::int64_t TrialBench::FramesRun() const { return state_->framesRun; }
@@ -367,7 +374,7 @@ std::string FormatScript(const LevelInfo& level, const std::vector<Shot>& shots)
 }
 
 ReplayResult Replay(const fs::path& contentDir, const fs::path& dataDir, int number, const std::string& script,
-                    std::uint64_t seed, int frames) {
+                    std::uint64_t seed, int frames, const std::vector<TemplateText>& templates) {
   ReplayResult result;
   std::error_code ec;
   fs::remove_all(dataDir, ec);
@@ -393,7 +400,13 @@ ReplayResult Replay(const fs::path& contentDir, const fs::path& dataDir, int num
     options.level = number;
     options.inputFile = scriptFile.string();
     options.events = true;
-    result.exitCode = app::RunDriver(application, options, true, frames, events, errors);
+    // The project's layers are known by the time the bindings run, and no
+    // level has been read yet.
+    const app::Application::Bindings loadTexts = [&](engine::Context&) {
+      for (const TemplateText& t : templates) application.Library().LoadText(t.path, t.text);
+    };
+    result.exitCode = app::RunDriver(application, options, true, frames, events, errors,
+                                     templates.empty() ? app::Application::Bindings{} : loadTexts);
   }
   ClearThreadSettings();
   fs::remove_all(dataDir, ec);

@@ -1,0 +1,123 @@
+#include "app/content_check.h"
+
+#include "engine/core/loop.h"
+#include "engine/data/loader.h"
+#include "engine/scene/game_object.h"
+#include "engine/scene/scene.h"
+#include "game/bullets/bullets_pool.h"
+#include "game/enemies/enemies.h"
+#include "game/enemies/enemy_animation.h"
+#include "game/level/level_content_check.h"
+#include "game/level/level_service.h"
+
+#include <algorithm>
+
+namespace app {
+
+namespace {
+
+// Calls `check(pool, pointer)` for every BulletsPool under `object`, whose
+// JSON pointer in its scene file is `pointer`.
+template <class Check>
+void ForEachBulletsPool(const engine::GameObject& object, const std::string& pointer, const Check& check) {
+  const auto& components = object.Components();
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    if (const auto* pool = dynamic_cast<const Tarvix::BulletsPool*>(components[i].get())) {
+      check(*pool, pointer + "/components/" + std::to_string(i));
+    }
+  }
+  const auto& children = object.Children();
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    ForEachBulletsPool(*children[i], pointer + "/children/" + std::to_string(i), check);
+  }
+}
+
+// The rules a loaded template must also meet: a level's enemy points, any
+// tree's animation names.
+void CheckTemplateTree(const engine::GameObject& tree, const std::string& file, std::vector<std::string>& errors) {
+  try {
+    if (file.starts_with("levels/")) Tarvix::CheckEnemyPoints(tree, file);
+  } catch (const engine::ContentError& e) {
+    errors.push_back(e.what());
+  }
+  try {
+    Tarvix::CheckAnimationNames(tree, file);
+  } catch (const engine::ContentError& e) {
+    errors.push_back(e.what());
+  }
+}
+
+}  // namespace
+
+// The game's rules that the generic loader cannot see and that play would
+// only show late, as a pool that grows mid-level or an enemy point that
+// never spawns.
+void CheckGameContent(engine::TemplateLibrary& library, const engine::Scene* game, const std::string& gameFile,
+                      std::vector<std::string>& errors) {
+  const std::filesystem::path& root = library.ContentRoot();
+  if (game != nullptr) {
+    try {
+      Tarvix::CheckGameScene(*game, gameFile, root);
+    } catch (const engine::ContentError& e) {
+      errors.push_back(e.what());
+    }
+    const auto& roots = game->Roots();
+    for (std::size_t i = 0; i < roots.size(); ++i) {
+      ForEachBulletsPool(*roots[i], "/objects/" + std::to_string(i),
+                         [&](const Tarvix::BulletsPool& pool, const std::string& pointer) {
+                           try {
+                             Tarvix::CheckBulletPoolCapacity(pool.Capacity(), gameFile, pointer, root / "levels");
+                           } catch (const engine::ContentError& e) {
+                             errors.push_back(e.what());
+                           }
+                         });
+    }
+  }
+  // Every level file, played or not yet listed in the game scene, and every prefab.
+  std::vector<std::string> templates;
+  for (const char* folder : {"levels", "prefabs"}) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(root / folder, ec)) {
+      if (entry.is_regular_file() && entry.path().extension() == ".json") {
+        templates.push_back(std::string(folder) + "/" + entry.path().filename().string());
+      }
+    }
+  }
+  std::sort(templates.begin(), templates.end());
+  for (const std::string& file : templates) {
+    const engine::GameObject* tree = nullptr;
+    try {
+      tree = &library.Load(file);
+    } catch (const engine::ContentError&) {
+      continue;  // a file that does not load is reported with the other templates
+    }
+    CheckTemplateTree(*tree, file, errors);
+  }
+}
+
+std::vector<std::string> CheckLevelText(const engine::Registry& registry, const std::filesystem::path& contentRoot,
+                                        std::string_view fileView, std::string_view text) {
+  const std::string file(fileView);
+  std::vector<std::string> errors;
+  engine::Loop loop;
+  {
+    engine::TemplateLibrary library(registry, loop, contentRoot);
+    try {
+      const engine::GameObject& tree = library.LoadText(file, text);
+      if (tree.GetComponent<Tarvix::LevelService>() == nullptr) {
+        errors.push_back(engine::ContentError(file, "/components", "a level's root needs a LevelService").what());
+      } else {
+        Tarvix::CheckLevelTree(tree, file, "");
+      }
+      CheckTemplateTree(tree, file, errors);
+    } catch (const engine::ContentError& e) {
+      errors.push_back(e.what());
+    } catch (const std::exception& e) {
+      errors.push_back(file + ": /: " + e.what());
+    }
+    loop.FlushDestroys();
+  }
+  return errors;
+}
+
+}  // namespace app
