@@ -7,6 +7,7 @@
 #include "game/level/extensions_and_utils.h"
 #include "game/level/level_service.h"
 
+#include <cctype>
 #include <limits>
 
 namespace Tarvix {
@@ -14,6 +15,8 @@ namespace Tarvix {
 void LevelContainer::Describe(engine::TypeBuilder<LevelContainer>& t) {
   t.Field("_firstLevelsContainer", &LevelContainer::_firstLevelsContainer)
       .Field("_loopingLevelsContainer", &LevelContainer::_loopingLevelsContainer)
+      .Field("_firstGroupName", &LevelContainer::_firstGroupName)
+      .Field("_loopingGroupName", &LevelContainer::_loopingGroupName)
       .Construct(&LevelContainer::Construct);
 }
 
@@ -62,6 +65,15 @@ std::int32_t LevelContainer::PlaceOf(std::int32_t levelIndex) const {
   const std::size_t index = levelIndex < 0 ? 0 : static_cast<std::size_t>(levelIndex);
   if (index < _firstLevels.size() || _loopingLevels.empty()) return static_cast<std::int32_t>(index) + 1;
   return static_cast<std::int32_t>(_firstLevels.size() + (index - _firstLevels.size()) % _loopingLevels.size()) + 1;
+}
+
+std::string LevelContainer::PlaceTitle(std::int32_t place) const {
+  if (place < 1 || place > PlaceCount()) return {};
+  const auto first = static_cast<std::int32_t>(_firstLevels.size());
+  if (place <= first) return "LEVEL " + std::to_string(place);
+  std::string name = _loopingGroupName;
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return name + " " + std::to_string(place - first);
 }
 
 bool LevelContainer::StartReplay(std::int32_t place) {

@@ -18,6 +18,11 @@
 // error (checked at load); at play time it gives no level past the first
 // ones (null, with an error in the log), never a division by zero.
 //
+// The two groups have names for the player (`_firstGroupName` "Levels",
+// `_loopingGroupName` "Looping"): the level select's headings and the
+// in-game title, which reads "LEVEL 12" for a first level and the looping
+// group's name with the level's number in it ("LOOPING 3") otherwise.
+//
 // Lifecycle: Construct (injection), ConstructLocal, Initialize, then
 // DeactivateLevels, all from the LevelSwitcher's Initialize.
 
@@ -27,6 +32,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace Core {
@@ -75,6 +81,10 @@ class LevelContainer final : public engine::Component, public Core::IInitializab
   void DeactivateLevels();
   std::int32_t GetCurrentLevelNumber() const;  // one-based; the replayed place during a replay
   std::int32_t GetLevelsCompleted() const;
+  // The in-game title of a place of the set (see above); "" outside it.
+  std::string PlaceTitle(std::int32_t place) const;
+  const std::string& FirstGroupName() const { return _firstGroupName; }
+  const std::string& LoopingGroupName() const { return _loopingGroupName; }
 
   engine::GameObject* FirstLevelsHolder() const { return _firstLevelsContainer.Get(); }
   engine::GameObject* LoopingLevelsHolder() const { return _loopingLevelsContainer.Get(); }
@@ -90,6 +100,8 @@ class LevelContainer final : public engine::Component, public Core::IInitializab
   std::shared_ptr<Core::TarvixData> _progressData;
   ITarvixProgressionRule* _progressionRule = nullptr;
   std::int32_t _replayPlace = 0;  // 0: no replay
+  std::string _firstGroupName = "Levels";
+  std::string _loopingGroupName = "Looping";
 };
 
 }  // namespace Tarvix

@@ -17,20 +17,68 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 namespace Tarvix {
 
+std::vector<LevelSelectSlot> LayOutLevelSelect(const std::vector<std::int32_t>& groupSizes,
+                                               const LevelSelectMetrics& metrics, std::int32_t& pages) {
+  const std::int32_t columns = std::max<std::int32_t>(1, metrics.columns);
+  std::vector<LevelSelectSlot> slots;
+  std::int32_t page = 0;
+  float y = 0.0f;  // from the top of the page to the next free line
+  bool pageUsed = false;
+  auto newPage = [&] {
+    if (pageUsed) ++page;
+    y = 0.0f;
+    pageUsed = false;
+  };
+  auto heading = [&](std::int32_t group) {
+    slots.push_back({page, group, -1, {0.0f, y + metrics.headingHeight * 0.5f}});
+    y += metrics.headingHeight;
+    pageUsed = true;
+  };
+  for (std::size_t g = 0; g < groupSizes.size(); ++g) {
+    const auto group = static_cast<std::int32_t>(g);
+    const std::int32_t size = std::max<std::int32_t>(0, groupSizes[g]);
+    if (size == 0) continue;
+    // A heading never stands alone at the foot of a page.
+    if (pageUsed && y + metrics.headingHeight + metrics.spacing > metrics.height) newPage();
+    heading(group);
+    for (std::int32_t row = 0; row * columns < size; ++row) {
+      if (row > 0 && y + metrics.spacing > metrics.height) {
+        newPage();
+        heading(group);
+      }
+      for (std::int32_t column = 0; column < columns && row * columns + column < size; ++column) {
+        const float x = (static_cast<float>(column) - static_cast<float>(columns - 1) * 0.5f) * metrics.spacing;
+        slots.push_back({page, group, row * columns + column, {x, y + metrics.spacing * 0.5f}});
+      }
+      y += metrics.spacing;
+    }
+  }
+  pages = page + 1;
+  return slots;
+}
+
 void LevelSelectScreen::Describe(engine::TypeBuilder<LevelSelectScreen>& t) {
   t.Inherit<Core::UI::Screen>()
       .Field("_grid", &LevelSelectScreen::_grid)
       .Field("_buttonTemplate", &LevelSelectScreen::_buttonTemplate)
+      .Field("_headingTemplate", &LevelSelectScreen::_headingTemplate)
       .Field("_closeButton", &LevelSelectScreen::_closeButton)
+      .Field("_previousPage", &LevelSelectScreen::_previousPage)
+      .Field("_nextPage", &LevelSelectScreen::_nextPage)
+      .Field("_pageLabel", &LevelSelectScreen::_pageLabel)
       .Field("_columns", &LevelSelectScreen::_columns)
       .Range(1, 50)
       .Field("_spacing", &LevelSelectScreen::_spacing)
+      .Range(10, 1000)
+      .Field("_headingHeight", &LevelSelectScreen::_headingHeight)
+      .Range(0, 1000)
       .Construct(&LevelSelectScreen::Construct);
 }
 
@@ -43,14 +91,20 @@ void LevelSelectScreen::Construct(Core::GameFactory& factory, Core::SessionProgr
 
 void LevelSelectScreen::OnCreate() {
   if (engine::Button* close = _closeButton.Get()) _closeListener = close->onClick.Add([this] { Deactivate(); });
+  if (engine::Button* b = _previousPage.Get()) _previousListener = b->onClick.Add([this] { ShowPage(_page - 1); });
+  if (engine::Button* b = _nextPage.Get()) _nextListener = b->onClick.Add([this] { ShowPage(_page + 1); });
   if (engine::GameObject* t = _buttonTemplate.Get()) t->SetActive(false);
+  if (engine::GameObject* t = _headingTemplate.Get()) t->SetActive(false);
 }
 
 void LevelSelectScreen::OnDestroy() {
-  if (engine::Button* close = _closeButton.Get(); close != nullptr && _closeListener != 0) close->onClick.Remove(_closeListener);
-  for (std::size_t i = 0; i < _buttons.size(); ++i) {
-    if (engine::Button* b = _buttons[i].Get(); b != nullptr && _listeners[i] != 0) b->onClick.Remove(_listeners[i]);
-  }
+  auto unwire = [](const engine::Ref<engine::Button>& button, engine::ListenerId id) {
+    if (engine::Button* b = button.Get(); b != nullptr && id != 0) b->onClick.Remove(id);
+  };
+  unwire(_closeButton, _closeListener);
+  unwire(_previousPage, _previousListener);
+  unwire(_nextPage, _nextListener);
+  for (const Built& built : _built) unwire(built.button, built.listener);
 }
 
 void LevelSelectScreen::Activate() {
@@ -60,13 +114,19 @@ void LevelSelectScreen::Activate() {
 }
 
 void LevelSelectScreen::ReadLevelSet() {
-  // The game scene's two holders, as the level container will collect them.
+  // The game scene's two holders, as the level container will collect them,
+  // and the container's names for them.
   const std::filesystem::path file = engine::DefaultContentRoot() / "scenes/Tarvix.json";
   std::ifstream in(file);
   try {
     const nlohmann::json scene = nlohmann::json::parse(in);
     for (const auto& object : scene.at("objects")) {
       if (object.value("name", "") != "LevelSwitcher") continue;
+      for (const auto& component : object.value("components", nlohmann::json::array())) {
+        if (component.value("type", "") != "LevelContainer") continue;
+        _firstGroupName = component.value("_firstGroupName", _firstGroupName);
+        _loopingGroupName = component.value("_loopingGroupName", _loopingGroupName);
+      }
       for (const auto& holder : object.at("children")) {
         const auto count = static_cast<std::int32_t>(holder.value("children", nlohmann::json::array()).size());
         if (holder.value("name", "") == "First") _firstLevels = count;
@@ -103,50 +163,139 @@ bool LevelSelectScreen::Play(std::int32_t place) {
   return true;
 }
 
-void LevelSelectScreen::Refresh() {
-  engine::GameObject* grid = _grid.Get();
-  engine::GameObject* templ = _buttonTemplate.Get();
-  if (grid == nullptr || templ == nullptr || _factory == nullptr) {
-    engine::log::Error("LevelSelectScreen on '{}' needs its grid, button template and factory", GetGameObject().Path());
-    return;
-  }
-  const std::int32_t count = PlaceCount();
-  const std::int32_t rows = (count + _columns - 1) / _columns;
-  while (static_cast<std::int32_t>(_buttons.size()) < count) {
-    const auto place = static_cast<std::int32_t>(_buttons.size()) + 1;
-    engine::GameObject& copy = _factory->Create(*templ, grid);
-    copy.SetName("Level" + std::to_string(place));
-    const std::int32_t index = place - 1, row = index / _columns, column = index % _columns;
-    const std::int32_t inRow = row + 1 < rows ? _columns : count - row * _columns;
-    if (auto* rect = copy.GetComponent<engine::RectTransform>()) {
-      rect->anchoredPosition = {(static_cast<float>(column) - static_cast<float>(inRow - 1) * 0.5f) * _spacing,
-                                (static_cast<float>(rows - 1) * 0.5f - static_cast<float>(row)) * _spacing};
-    }
-    engine::Button* button = copy.GetComponent<engine::Button>();
-    _buttons.emplace_back(button);
-    _listeners.push_back(button != nullptr ? button->onClick.Add([this, place] { Play(place); }) : 0);
-    copy.SetActive(true);
-  }
+std::vector<LevelSelectGroup> LevelSelectScreen::Groups() {
   BestStars best;
   best.Load();
   const std::int32_t completed = LevelsCompleted();
-  for (std::int32_t place = 1; place <= count; ++place) {
-    engine::Button* button = _buttons[static_cast<std::size_t>(place - 1)].Get();
-    if (button == nullptr) continue;
-    const bool playable = IsWon(place, completed) || place == CurrentPlace(completed);
-    button->SetInteractable(playable);
-    engine::GameObject& object = button->GetGameObject();
-    if (engine::GameObject* number = object.FindChild("Number")) {
-      if (auto* text = number->GetComponent<engine::Text>()) text->text = std::to_string(place);
+  const std::int32_t current = CurrentPlace(completed);
+  std::vector<LevelSelectGroup> groups(2);
+  groups[0].heading = _firstGroupName;
+  groups[1].heading = _loopingGroupName;
+  for (std::int32_t place = 1; place <= PlaceCount(); ++place) {
+    LevelSelectPlace p;
+    p.name = "Level" + std::to_string(place);
+    p.number = std::to_string(place);
+    p.stars = best.Get(place);
+    p.state = IsWon(place, completed) ? LevelSelectPlace::State::Won
+              : place == current      ? LevelSelectPlace::State::Playable
+                                      : LevelSelectPlace::State::Locked;
+    engine::Ref<LevelSelectScreen> self = this;
+    p.play = [self, place] {
+      if (LevelSelectScreen* s = self.Get()) s->Play(place);
+    };
+    groups[place <= _firstLevels ? 0 : 1].places.push_back(std::move(p));
+  }
+  return groups;
+}
+
+void LevelSelectScreen::ClearPages() {
+  for (Built& built : _built) {
+    if (engine::Button* b = built.button.Get(); b != nullptr && built.listener != 0) b->onClick.Remove(built.listener);
+    if (engine::GameObject* o = built.object.Get()) {
+      o->SetActive(false);
+      engine::Destroy(*o);
     }
-    if (engine::GameObject* starsObject = object.FindChild("Stars")) {
-      if (auto* text = starsObject->GetComponent<engine::Text>()) {
-        const std::int32_t stars = best.Get(place);
-        std::string shown;
-        for (std::int32_t i = 0; i < 3 && stars > 0; ++i) shown += i < stars ? "\u2605" : "\u2606";
-        text->text = playable && stars == 0 ? (place == CurrentPlace(completed) ? "PLAY" : "") : shown;
+  }
+  _built.clear();
+}
+
+void LevelSelectScreen::FillButton(engine::GameObject& object, const LevelSelectPlace& place) {
+  using State = LevelSelectPlace::State;
+  if (auto* button = object.GetComponent<engine::Button>()) button->SetInteractable(place.state != State::Locked);
+  if (engine::GameObject* number = object.FindChild("Number")) {
+    if (auto* text = number->GetComponent<engine::Text>()) text->text = place.number;
+  }
+  if (engine::GameObject* lock = object.FindChild("Lock")) lock->SetActive(place.state == State::Locked);
+  if (engine::GameObject* starsObject = object.FindChild("Stars")) {
+    if (auto* text = starsObject->GetComponent<engine::Text>()) {
+      std::string shown;
+      if (place.state == State::Won) {
+        for (std::int32_t i = 0; i < 3 && place.stars > 0; ++i) shown += i < place.stars ? "\u2605" : "\u2606";
+      } else if (place.state == State::Playable) {
+        shown = "PLAY";
       }
+      text->text = shown;
     }
+  }
+}
+
+void LevelSelectScreen::Refresh() {
+  engine::GameObject* grid = _grid.Get();
+  engine::GameObject* buttonTemplate = _buttonTemplate.Get();
+  engine::GameObject* headingTemplate = _headingTemplate.Get();
+  if (grid == nullptr || buttonTemplate == nullptr || _factory == nullptr) {
+    engine::log::Error("LevelSelectScreen on '{}' needs its grid, button template and factory", GetGameObject().Path());
+    return;
+  }
+  ClearPages();
+  std::vector<LevelSelectGroup> groups = Groups();
+  CollectGroups(groups);
+
+  LevelSelectMetrics metrics;
+  metrics.columns = _columns;
+  metrics.spacing = _spacing;
+  metrics.headingHeight = headingTemplate != nullptr ? _headingHeight : 0.0f;
+  const auto* gridRect = grid->GetComponent<engine::RectTransform>();
+  metrics.height = gridRect != nullptr ? gridRect->Rect().height : 0.0f;
+  std::vector<std::int32_t> sizes;
+  for (const LevelSelectGroup& group : groups) sizes.push_back(static_cast<std::int32_t>(group.places.size()));
+  const std::vector<LevelSelectSlot> slots = LayOutLevelSelect(sizes, metrics, _pageCount);
+
+  auto place = [](engine::GameObject& object, engine::Vec2 centre) {
+    if (auto* rect = object.GetComponent<engine::RectTransform>()) {
+      rect->anchorMin = rect->anchorMax = {0.5f, 1.0f};
+      rect->pivot = {0.5f, 0.5f};
+      rect->anchoredPosition = {centre.x, -centre.y};
+    }
+  };
+  _openingPage = 0;
+  bool openingFound = false;
+  for (const LevelSelectSlot& slot : slots) {
+    const LevelSelectGroup& group = groups[static_cast<std::size_t>(slot.group)];
+    if (slot.place < 0) {
+      if (headingTemplate == nullptr) continue;
+      engine::GameObject& heading = _factory->Create(*headingTemplate, grid);
+      heading.SetName("Heading");
+      if (auto* text = heading.GetComponent<engine::Text>()) text->text = group.heading;
+      // The template's anchors say how wide a heading is; only its line is set here.
+      if (auto* rect = heading.GetComponent<engine::RectTransform>()) rect->anchoredPosition = {0.0f, -slot.centre.y};
+      _built.push_back({&heading, slot.page, {}, 0});
+      continue;
+    }
+    const LevelSelectPlace& p = group.places[static_cast<std::size_t>(slot.place)];
+    engine::GameObject& copy = _factory->Create(*buttonTemplate, grid);
+    copy.SetName(p.name);
+    place(copy, slot.centre);
+    FillButton(copy, p);
+    engine::Button* button = copy.GetComponent<engine::Button>();
+    std::function<void()> play = p.play;
+    const engine::ListenerId listener = button != nullptr && play ? button->onClick.Add([play] { play(); }) : 0;
+    _built.push_back({&copy, slot.page, button, listener});
+    if (!openingFound && p.state == LevelSelectPlace::State::Playable) {
+      _openingPage = slot.page;
+      openingFound = true;
+    }
+  }
+  ShowPage(_openingPage);
+}
+
+void LevelSelectScreen::ShowPage(std::int32_t page) {
+  _page = std::clamp(page, 0, std::max(0, _pageCount - 1));
+  for (const Built& built : _built) {
+    if (engine::GameObject* o = built.object.Get()) o->SetActive(built.page == _page);
+  }
+  const bool paged = _pageCount > 1;
+  if (engine::Button* b = _previousPage.Get()) {
+    b->GetGameObject().SetActive(paged);
+    b->SetInteractable(_page > 0);
+  }
+  if (engine::Button* b = _nextPage.Get()) {
+    b->GetGameObject().SetActive(paged);
+    b->SetInteractable(_page + 1 < _pageCount);
+  }
+  if (engine::Text* label = _pageLabel.Get()) {
+    label->GetGameObject().SetActive(paged);
+    label->text = std::to_string(_page + 1) + " / " + std::to_string(_pageCount);
   }
 }
 

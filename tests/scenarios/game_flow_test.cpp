@@ -160,4 +160,27 @@ TEST_F(GameFlow, AReplayFromLevelSelectLeavesTheSavedCounterAsItWas) {
   EXPECT_EQ(Core::SaveLoadService().GameData->TarvixData->LevelsCompleted, 2);
 }
 
+TEST_F(GameFlow, TheLevelSelectOpensOnThePageOfTheNextLevelAndItsArrowsReachEveryPlace) {
+  // 44 levels won: level 45 (the looping group's fifth) is played next, on
+  // the second page; level 12 is on the first, 46 is locked.
+  auto warned = [this](const std::string& name) {
+    return std::any_of(warnings.begin(), warnings.end(), [&](const std::string& w) {
+      return w.find("control named '" + name + "'") != std::string::npos;
+    });
+  };
+  const std::string open = "5 tap LevelSelectButton\n";
+  std::vector<std::string> lines = PlayScript(45, open + "6 tap Level12\n7 tap Level46\n8 tap NextPageButton\n", 12,
+                                              "pages", "Reception");
+  EXPECT_TRUE(warned("Level12")) << "level 12 is not on the page shown first";
+  EXPECT_TRUE(warned("Level46")) << "a locked place takes no tap";
+  EXPECT_TRUE(warned("NextPageButton")) << "the last page has no next one";
+  EXPECT_EQ(FrameOf(lines, "scene_loaded", "Tarvix"), -1);
+
+  lines = PlayScript(0, open + "6 tap PrevPageButton\n7 tap Level12\n", 20, "pages", "Reception");
+  EXPECT_FALSE(warned("PrevPageButton")) << ::testing::PrintToString(warnings);
+  const int loaded = FrameOf(lines, "scene_loaded", "Tarvix");
+  ASSERT_GT(loaded, 0) << ::testing::PrintToString(lines);
+  EXPECT_EQ(FrameOf(lines, "level_started", "\"level\":12"), loaded) << ::testing::PrintToString(lines);
+}
+
 }  // namespace
