@@ -5,12 +5,19 @@
 #include "engine/scene/game_object.h"
 #include "engine/ui/graphic.h"
 
+#include "engine/time/time.h"
+
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace Core {
 
 void CoinsView::Describe(engine::TypeBuilder<CoinsView>& t) {
-  t.Field("_text", &CoinsView::_text).Construct(&CoinsView::Construct);
+  t.Field("_text", &CoinsView::_text)
+      .Field("_countUpSeconds", &CoinsView::_countUpSeconds)
+      .Range(0, 10)
+      .Construct(&CoinsView::Construct);
 }
 
 void CoinsView::OnStart() {
@@ -19,6 +26,7 @@ void CoinsView::OnStart() {
     return;
   }
   UpdateView(_coinsService->CoinsCount());
+  started_ = true;
   _subscription = _coinsService->OnCoinsCountUpdated.Add([this](std::int32_t count) { UpdateView(count); });
 }
 
@@ -28,8 +36,28 @@ void CoinsView::OnDestroy() {
 }
 
 void CoinsView::UpdateView(std::int32_t coinsCount) {
+  target_ = coinsCount;
+  if (started_ && _countUpSeconds > 0 && target_ > shown_) {
+    from_ = shown_;
+    elapsed_ = 0.0f;
+    return;  // OnUpdate counts the rest of the way
+  }
+  Show(target_);
+}
+
+void CoinsView::OnUpdate() {
+  if (shown_ == target_) return;
+  elapsed_ += engine::Time::UnscaledDeltaTime();
+  const float t = std::min(1.0f, elapsed_ / _countUpSeconds);
+  const float eased = 1.0f - (1.0f - t) * (1.0f - t);
+  Show(t >= 1.0f ? target_
+                 : from_ + static_cast<std::int64_t>(std::floor(static_cast<double>(target_ - from_) * eased)));
+}
+
+void CoinsView::Show(std::int64_t coins) {
+  shown_ = coins;
   if (engine::Text* label = _text.Get()) {
-    label->text = std::to_string(coinsCount);
+    label->text = std::to_string(coins);
   } else if (!_reportedMissingLabel) {
     _reportedMissingLabel = true;
     engine::log::Warning("CoinsView on {} has no label to show the balance", GetGameObject().Name());

@@ -4,6 +4,7 @@
 #include "engine/data/loader.h"
 #include "engine/render/renderer.h"
 #include "engine/render/sprite.h"
+#include "engine/render/text.h"
 #include "engine/scene/game_object.h"
 #include "engine/ui/canvas_tree.h"
 
@@ -124,15 +125,35 @@ void RawImage::Draw(Renderer& renderer, const UiRect& rect, Color color) {
   }
 }
 
+float Text::DrawnSize(Vec2 rectSize) const {
+  if (!bestFit || text.empty() || !(fontSize > 0)) return fontSize;
+  TextStyle style;
+  if (!font.empty()) style.font = font;
+  style.size = fontSize;
+  const Vec2 block = Fonts::MeasureText(text, style);
+  float scale = 1.0f;
+  if (block.x > rectSize.x && block.x > 0) scale = std::min(scale, std::max(rectSize.x, 0.0f) / block.x);
+  if (block.y > rectSize.y && block.y > 0) scale = std::min(scale, std::max(rectSize.y, 0.0f) / block.y);
+  // Glyph widths do not scale exactly with the size: step down until it fits.
+  float size = fontSize * scale;
+  for (int i = 0; i < 8 && size > 1.0f; ++i) {
+    style.size = size;
+    const Vec2 fitted = Fonts::MeasureText(text, style);
+    if (fitted.x <= rectSize.x && fitted.y <= rectSize.y) break;
+    size *= 0.97f;
+  }
+  return size;
+}
+
 void Text::Draw(Renderer& renderer, const UiRect& rect, Color color) {
   if (text.empty() || !(fontSize > 0)) return;
   const int index = std::clamp(static_cast<int>(alignment), 0, 8);
   const int column = index % 3, row = index / 3;
   TextStyle style;
   if (!font.empty()) style.font = font;
-  style.size = fontSize;
+  style.size = DrawnSize({rect.width, rect.height});
   style.align = column == 0 ? TextAlign::Left : column == 1 ? TextAlign::Center : TextAlign::Right;
-  style.wrapWidth = rect.width > 0 ? rect.width : 0;
+  style.wrapWidth = !bestFit && rect.width > 0 ? rect.width : 0;
   const Vec2 pivot{0.5f * static_cast<float>(column), 1.0f - 0.5f * static_cast<float>(row)};
   const Vec2 at{rect.x + pivot.x * rect.width, rect.y + pivot.y * rect.height};
   renderer.DrawText(text, style, at, color, pivot);

@@ -108,10 +108,18 @@ class Text final : public Graphic {
   float fontSize = 36.0f;                 // canvas units (line height of the font)
   TextAlignment alignment = TextAlignment::MiddleCenter;
   std::string font;                       // a font of content/fonts/ by name ("DejaVuSans"); empty: that one
+  // One line that shrinks to fit: the text is never wrapped, and where it
+  // is wider or taller than the rectangle at fontSize it is drawn at the
+  // largest size that fits (a counter that must stay in its box).
+  bool bestFit = false;
   static void Describe(TypeBuilder<Text>& t);
 
-  // Lines wrap at the rectangle's width; the block sits at the alignment's
-  // point of the rectangle.
+  // The size the text is drawn at in a rectangle of this size: fontSize,
+  // or with bestFit the largest size up to it at which the line fits.
+  float DrawnSize(Vec2 rectSize) const;
+
+  // Lines wrap at the rectangle's width (bestFit: one line, see above); the
+  // block sits at the alignment's point of the rectangle.
   void Draw(Renderer& renderer, const UiRect& rect, Color color) override;
 };
 

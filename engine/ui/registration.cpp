@@ -51,7 +51,8 @@ void Text::Describe(TypeBuilder<Text>& t) {
       .Field("text", &Text::text)
       .Field("fontSize", &Text::fontSize)
       .Field("alignment", &Text::alignment)
-      .Field("font", &Text::font);
+      .Field("font", &Text::font)
+      .Field("bestFit", &Text::bestFit);
 }
 
 void Selectable::Describe(TypeBuilder<Selectable>& t) {

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -170,6 +171,45 @@ TEST(CoinsView, ShowsTheBalanceFromItsFirstFrameUntilItIsDestroyed) {
   loop.RunFrames(1);
   EXPECT_EQ(fixture.coins.OnCoinsCountUpdated.Count(), listeners - 1) << "a destroyed view unsubscribes";
   fixture.coins.AddCoins(1);  // would touch freed memory if it had not (the sanitizer build checks)
+}
+
+TEST(CoinsView, ARiseCountsUpInItsFramesWhileShownAndAFallShowsAtOnce) {
+  Coins fixture(100);
+  engine::Loop loop;  // headless: every frame is 1/60 s
+  engine::Scene& scene = loop.CreateScene("Coins");
+  engine::GameObject& object = scene.CreateObject("CoinsView");
+  auto& label = object.AddComponent<engine::Text>();
+  auto& view = object.AddComponent<Core::CoinsView>();
+  view.Construct(fixture.coins);
+  view.SetLabel(&label);
+  view.SetCountUpSeconds(0.5f);
+  loop.RunFrames(1);
+  EXPECT_EQ(label.text, "100") << "the first showing does not count up";
+
+  fixture.coins.AddCoins(900);
+  EXPECT_EQ(label.text, "100");
+  std::vector<std::int64_t> shown;
+  for (int frame = 0; frame < 31; ++frame) {
+    loop.RunFrames(1);
+    shown.push_back(std::stoll(label.text));
+  }
+  EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end())) << ::testing::PrintToString(shown);
+  EXPECT_GT(shown[0], 100);
+  EXPECT_LT(shown[28], 1000) << "still on its way a frame before the half second";
+  EXPECT_EQ(shown[29], 1000) << "there after 30 frames";
+  EXPECT_GT(shown[14] - 100, 1000 - shown[14]) << "eased out: past half way at half time";
+
+  // Hidden, it waits; shown again, it counts from where it stood.
+  object.SetActive(false);
+  fixture.coins.AddCoins(60);
+  loop.RunFrames(10);
+  EXPECT_EQ(label.text, "1000");
+  object.SetActive(true);
+  loop.RunFrames(30);
+  EXPECT_EQ(label.text, "1060");
+
+  fixture.coins.SubtractCoins(1000);
+  EXPECT_EQ(label.text, "60");
 }
 
 }  // namespace

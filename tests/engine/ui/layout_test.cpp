@@ -2,6 +2,7 @@
 // to the screen, and how moves of the element survive a relayout.
 
 #include "engine/core/log.h"
+#include "engine/render/text.h"
 #include "tests/engine/ui/ui_fixture.h"
 
 #include <gtest/gtest.h>
@@ -165,6 +166,34 @@ TEST(RectTransformLayout, AGraphicWithoutARectangleIsReportedOnce) {
   ASSERT_EQ(log.Texts(engine::log::Level::Warning).size(), 1u);
   EXPECT_NE(log.Texts(engine::log::Level::Warning)[0].find("Canvas/Lost"), std::string::npos);
   EXPECT_EQ(ui.events.ElementAt({960, 540}), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TextBestFit, ALineTooWideForItsBoxShrinksOntoOneLineInsideItAndAShortOneKeepsItsSize) {
+  engine::Text text;
+  text.font = "DejaVuSans-Bold";
+  text.fontSize = 64;
+  text.bestFit = true;
+  const engine::Vec2 box{200, 110};  // the game's coin counter
+  engine::TextStyle style;
+  style.font = text.font;
+  for (const char* balance : {"2147483647", "-2147483648", "1000000"}) {
+    text.text = balance;
+    style.size = text.DrawnSize(box);
+    ASSERT_LT(style.size, 64.0f) << balance;
+    EXPECT_GT(style.size, 20.0f) << balance << " stays readable";
+    const engine::Vec2 drawn = engine::Fonts::MeasureText(text.text, style);
+    EXPECT_LE(drawn.x, box.x) << balance;
+    EXPECT_LE(drawn.y, box.y) << balance;
+  }
+  text.text = "250";
+  EXPECT_EQ(text.DrawnSize(box), 64.0f);
+  text.text = "2147483647";
+  text.bestFit = false;
+  EXPECT_EQ(text.DrawnSize(box), 64.0f) << "a plain text wraps instead";
 }
 
 }  // namespace

@@ -178,6 +178,9 @@ TEST_F(GameUiTest, TheWinScreenOpensOverTheGameWithItsRewardAndItsContinueButton
   EXPECT_FALSE(Shown("WinScreen"));
   EXPECT_EQ(next, 1);
   EXPECT_TRUE(Shown("GameCanvas"));
+  // Back on screen, the counter counts up to the new balance.
+  EXPECT_LT(std::stoi(Label("GameCanvas/SafeArea/Coins/Amount")), 40 + reward);
+  loop.RunFrames(48);
   EXPECT_EQ(Label("GameCanvas/SafeArea/Coins/Amount"), std::to_string(40 + reward));
   EXPECT_EQ(signals, (std::vector<std::string>{"shown WinScreen", "hidden WinScreen"}));
 }
