@@ -1,4 +1,5 @@
 #include "app/application.h"
+#include "app/editor_mode.h"
 #include "app/level_reload.h"
 
 #include "core/adaptation/adaptation_components.h"
@@ -17,6 +18,7 @@
 #include "core/settings_screen/settings_screen.h"
 #include "core/ui/ratio/ui_ratio_service.h"
 #include "core/ui/registration.h"
+#include "editor/editor_screen.h"
 #include "engine/anim/registration.h"
 #include "engine/audio/audio_system.h"
 #include "engine/core/loop.h"
@@ -80,6 +82,7 @@ void Application::RegisterComponents(engine::Registry& registry) {
   Tarvix::RegisterPlayerComponents(registry);
   Tarvix::RegisterGameUiComponents(registry);
   Tarvix::RegisterGameInstallComponents(registry);
+  editor::RegisterEditorComponents(registry);
 }
 
 Application::Application(engine::Loop& loop, const Registrations& extraComponents)
@@ -88,6 +91,7 @@ Application::Application(engine::Loop& loop, const Registrations& extraComponent
   if (extraComponents) extraComponents(*registry_);
   library_ = std::make_unique<engine::TemplateLibrary>(*registry_, loop);
   reloadKey_ = &static_cast<LevelReloadKey&>(loop.AddSystem(std::make_unique<LevelReloadKey>(*this)));
+  editorMode_ = &static_cast<EditorMode&>(loop.AddSystem(std::make_unique<EditorMode>(*this)));
 }
 
 Application::~Application() {
@@ -102,6 +106,7 @@ Application::~Application() {
   loop_->FlushDestroys();
   if (director_ != nullptr) director_->Release();
   reloadKey_->Release();
+  editorMode_->Release();
   project_.reset();
   library_.reset();
 }

@@ -44,6 +44,7 @@ class SceneLoader;
 
 namespace app {
 
+class EditorMode;
 class LevelReloadKey;
 
 class Application {
@@ -116,6 +117,7 @@ class Application {
   engine::Scene* projectScene_ = nullptr;
   Core::SceneDirector* director_ = nullptr;
   LevelReloadKey* reloadKey_ = nullptr;  // F5: the current level again from its file (app/level_reload.h)
+  EditorMode* editorMode_ = nullptr;     // the level editor's F2, F5 and Escape (app/editor_mode.h)
 };
 
 // A game scene (one with a LevelSwitcher) that carries no installer of its

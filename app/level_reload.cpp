@@ -20,6 +20,9 @@ bool ReloadCurrentLevel(Application& application) {
 
 void LevelReloadKey::PointerEvents() {
   if (application_ == nullptr || !engine::platform::Input::GetKeyDown(engine::platform::Key::F5)) return;
+  // In the level editor F5 plays the level being edited (app/editor_mode.h).
+  engine::Scene* scene = application_->CurrentScene();
+  if (scene != nullptr && scene->Name() == "Editor") return;
   ReloadCurrentLevel(*application_);
 }
 

@@ -3,6 +3,7 @@
 #include "app/application.h"
 #include "app/content_check.h"
 #include "app/driver.h"
+#include "app/editor_mode.h"
 #include "app/options.h"
 #include "engine/core/log.h"
 #include "engine/core/loop.h"
@@ -187,6 +188,16 @@ int main(int argc, char** argv) {
   app::DriverOptions play;
   play.startScene = options.startScene;
   play.level = options.level;
+  if (options.edit) {
+    // The editor opens on the level; the player's counter stays as saved.
+    std::string error;
+    if (!app::OpenEditor(application, options.level, options.newLevel, error)) {
+      std::cerr << "tarvix: cannot edit: " << error << '\n';
+      return 2;
+    }
+    play.level = 0;
+    if (play.startScene.empty()) play.startScene = "Editor";
+  }
   play.inputFile = options.inputFile;
   play.recordFile = options.recordFile;
   play.events = options.events;

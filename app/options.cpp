@@ -75,13 +75,28 @@ int ParseOptions(int argc, char** argv, Options& options) {
                  "Open this scene first, by its file name under content/scenes/ (default: Splash)")
       ->check(kNotEmpty);
   cli.add_option("--level", options.level,
-                 "Start the game scene on this level, one-based (writes the saved counter; use with --data-dir)")
+                 "Start the game scene on this level, one-based (writes the saved counter; use with --data-dir); "
+                 "with --edit, the level to edit")
       ->check(CLI::Range(1, 1000000));
   cli.add_option("--input", options.inputFile,
                  "Replay pointer input from this file: FRAME down|drag|up|click X Y, screen pixels from the top left")
       ->check(kNotEmpty);
   cli.add_option("--record", options.recordFile, "Write the pointer input seen to this file, in the --input format")
       ->check(kNotEmpty);
+  auto* editFlag = cli.add_flag("--edit", options.edit,
+                                "Open the level editor on the level of --level N, or on a new level (--new NAME)");
+  cli.add_option("--new", options.newLevel,
+                 "With --edit: a new level called NAME (letters, digits, '-', '_'), saved in the data folder's levels/")
+      ->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            const bool ok = !text.empty() && text.size() <= 64 &&
+                            std::all_of(text.begin(), text.end(), [](char c) {
+                              return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '_';
+                            });
+            return ok ? std::string() : "expected 1 to 64 letters, digits, '-' or '_', found " + Quoted(text);
+          },
+          "NAME"))
+      ->needs(editFlag);
   cli.add_flag("--events", options.events, "Print what happens in the game as one JSON object per line");
   cli.add_option("--audio-wav", options.audioWav,
                  "Write the mixed sound of the run to this WAV file (headless too; a failed write exits 1)")
@@ -128,6 +143,10 @@ int ParseOptions(int argc, char** argv, Options& options) {
     return 2;
   }
   if (seedOption->count() > 0) options.seed = seed;
+  if (options.edit && (options.level > 0) == !options.newLevel.empty()) {
+    std::cerr << "tarvix: --edit opens one level: give --level N or --new NAME\n\n" << cli.help();
+    return 2;
+  }
   return -1;
 }
 

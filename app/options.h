@@ -26,6 +26,8 @@ struct Options {
   std::string recordFile;             // writes the pointer events seen, in the same format
   bool events = false;                // prints the game's events as JSON lines on standard output
   std::string audioWav;               // writes the mixed sound output of the run here (16-bit stereo WAV)
+  bool edit = false;                  // opens the level editor on --level N or --new NAME
+  std::string newLevel;               // --new NAME: a new level of the player's
 };
 
 // Parses argv into `options`. Returns -1 to go on, or the exit code to leave

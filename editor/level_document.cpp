@@ -192,8 +192,23 @@ void LevelDocument::Apply(const Step& step, bool forward) {
 void LevelDocument::Push(Step step) {
   Apply(step, true);
   undone_.clear();
+  step.group = groupDepth_ > 0 ? group_ : 0;
   done_.push_back(std::move(step));
-  if (done_.size() > kUndoDepth) done_.pop_front();
+  if (done_.size() > kUndoDepth) {
+    // The oldest step goes, with the rest of its group: half a group undone
+    // would leave a state that never was.
+    const std::uint64_t group = done_.front().group;
+    done_.pop_front();
+    while (group != 0 && !done_.empty() && done_.front().group == group) done_.pop_front();
+  }
+}
+
+void LevelDocument::BeginGroup() {
+  if (groupDepth_++ == 0) group_ = ++lastGroup_;
+}
+
+void LevelDocument::EndGroup() {
+  if (groupDepth_ > 0) --groupDepth_;
 }
 
 bool LevelDocument::Set(const std::string& pointer, Json value) {
@@ -264,6 +279,7 @@ std::string LevelDocument::UniqueName(const Json& children, const std::string& b
 std::string LevelDocument::Place(const PaletteEntry& entry, double x, double y) {
   const std::string holder = HolderPointer(entry.holder);
   if (holder.empty()) return {};
+  const Group group(*this);  // a holder's new children list and the object undo together
   Json& holderNode = level_[Pointer(holder)];
   if (!holderNode.contains("children")) {
     if (!Set(holder + "/children", Json::array())) return {};
@@ -318,19 +334,25 @@ bool LevelDocument::Move(const std::string& pointer, double dx, double dy, doubl
 
 bool LevelDocument::Undo() {
   if (done_.empty()) return false;
-  Step step = std::move(done_.back());
-  done_.pop_back();
-  Apply(step, false);
-  undone_.push_back(std::move(step));
+  const std::uint64_t group = done_.back().group;
+  do {
+    Step step = std::move(done_.back());
+    done_.pop_back();
+    Apply(step, false);
+    undone_.push_back(std::move(step));
+  } while (group != 0 && !done_.empty() && done_.back().group == group);
   return true;
 }
 
 bool LevelDocument::Redo() {
   if (undone_.empty()) return false;
-  Step step = std::move(undone_.back());
-  undone_.pop_back();
-  Apply(step, true);
-  done_.push_back(std::move(step));
+  const std::uint64_t group = undone_.back().group;
+  do {
+    Step step = std::move(undone_.back());
+    undone_.pop_back();
+    Apply(step, true);
+    done_.push_back(std::move(step));
+  } while (group != 0 && !undone_.empty() && undone_.back().group == group);
   return true;
 }
 

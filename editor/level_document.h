@@ -8,6 +8,10 @@
 // opened, byte for byte once written, and redoing them gives back the edited
 // one. A command made after an undo drops the steps that were undone. The
 // stack holds kUndoDepth steps; older ones are forgotten.
+//
+// Commands made between BeginGroup and EndGroup (a drag that moves three
+// selected objects, a delete of a selection) are one step for Undo and
+// Redo; groups nest, the outermost counts.
 
 #include "editor/level_form.h"
 
@@ -58,6 +62,21 @@ class LevelDocument {
   // Moves a node by (dx, dy), snapped to `grid` when grid > 0.
   bool Move(const std::string& pointer, double dx, double dy, double grid);
 
+  // Opens and closes a group of commands that undo and redo as one step.
+  void BeginGroup();
+  void EndGroup();
+  // A group for the life of a scope.
+  class Group {
+   public:
+    explicit Group(LevelDocument& doc) : doc_(doc) { doc_.BeginGroup(); }
+    ~Group() { doc_.EndGroup(); }
+    Group(const Group&) = delete;
+    Group& operator=(const Group&) = delete;
+
+   private:
+    LevelDocument& doc_;
+  };
+
   bool Undo();
   bool Redo();
   bool CanUndo() const { return done_.size() > 0; }
@@ -74,6 +93,7 @@ class LevelDocument {
     Json before;          // Set: the old value (null if the key was absent); Remove: the entry
     Json after;           // Set: the new value; Insert: the entry
     bool existed = true;  // Set: the key was present before
+    std::uint64_t group = 0;  // steps of one group share a number; 0: a step of its own
   };
   void Apply(const Step& step, bool forward);
   void Push(Step step);
@@ -84,6 +104,9 @@ class LevelDocument {
   std::deque<Step> done_;
   std::deque<Step> undone_;
   std::uint64_t revision_ = 0;
+  int groupDepth_ = 0;
+  std::uint64_t group_ = 0;      // the open group's number
+  std::uint64_t lastGroup_ = 0;  // numbers handed out so far
 };
 
 }  // namespace editor

@@ -724,6 +724,15 @@ GameObject* TemplateLibrary::Find(std::string_view path) const {
   return it == entries_.end() ? nullptr : it->second->root;
 }
 
+bool TemplateLibrary::Discard(std::string_view path) {
+  std::string key, error;
+  if (!NormalisePath(path, key, error)) return false;
+  auto it = entries_.find(key);
+  if (it == entries_.end()) return false;
+  entries_.erase(it);
+  return true;
+}
+
 std::string TemplateLibrary::PathOf(const GameObject& root) const {
   for (const auto& [path, entry] : entries_) {
     if (entry->root == &root) return path;

@@ -110,6 +110,12 @@ class TemplateLibrary {
   GameObject* Find(std::string_view path) const;
   // The file a template root came from, or empty when it is no template root.
   std::string PathOf(const GameObject& root) const;
+  // Forgets the template loaded under `path` and frees its tree at once, so
+  // the name can be loaded again. Only for a tree that nothing was copied
+  // from and nothing refers into (the level editor's drawing of the level
+  // being edited, rebuilt at every change); any other use leaves dangling
+  // copies. False when nothing is loaded under `path`.
+  bool Discard(std::string_view path);
 
   // Reads a template file again, for a level designer who edits content
   // while the game runs. On success the fresh tree answers for the path from

@@ -43,8 +43,10 @@ bool SameLetters(std::string_view a, std::string_view b) {
 }
 
 // Named keys past the letters and digits, in enumeration order from Space.
-constexpr const char* kNamedKeys[] = {"Space", "Return", "Escape", "Backspace", "Tab",
-                                      "Left",  "Right",  "Up",     "Down",      "F5"};
+constexpr const char* kNamedKeys[] = {"Space",     "Return",     "Escape",     "Backspace",   "Tab",
+                                      "Left",      "Right",      "Up",         "Down",        "F5",
+                                      "F2",        "Delete",     "Left Ctrl",  "Right Ctrl",  "Left Shift",
+                                      "Right Shift", "PageUp",   "PageDown"};
 static_assert(static_cast<int>(Key::Space) + std::size(kNamedKeys) == static_cast<std::size_t>(Key::Count));
 
 }  // namespace

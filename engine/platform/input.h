@@ -26,10 +26,12 @@ enum class Key : int {
   Num0, Num1, Num2, Num3, Num4, Num5, Num6, Num7, Num8, Num9,
   Space, Return, Escape, Backspace, Tab, Left, Right, Up, Down,
   F5,
+  F2, Delete, LeftCtrl, RightCtrl, LeftShift, RightShift, PageUp, PageDown,
   Count
 };
 
-// The key's name as SDL spells it ("A", "0", "Space", "Escape", "F5"...);
+// The key's name as SDL spells it ("A", "0", "Space", "Escape", "F5",
+// "Left Ctrl", "PageUp"...);
 // "" for Unknown. KeyFromName reads such a name regardless of case, and
 // also "AC Back" (a phone's Back button, which the game takes as Escape);
 // any other text is Unknown.

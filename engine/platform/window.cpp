@@ -33,6 +33,14 @@ Key KeyFromScancode(SDL_Scancode code) {
     case SDL_SCANCODE_UP: return Key::Up;
     case SDL_SCANCODE_DOWN: return Key::Down;
     case SDL_SCANCODE_F5: return Key::F5;
+    case SDL_SCANCODE_F2: return Key::F2;
+    case SDL_SCANCODE_DELETE: return Key::Delete;
+    case SDL_SCANCODE_LCTRL: return Key::LeftCtrl;
+    case SDL_SCANCODE_RCTRL: return Key::RightCtrl;
+    case SDL_SCANCODE_LSHIFT: return Key::LeftShift;
+    case SDL_SCANCODE_RSHIFT: return Key::RightShift;
+    case SDL_SCANCODE_PAGEUP: return Key::PageUp;
+    case SDL_SCANCODE_PAGEDOWN: return Key::PageDown;
     default: return Key::Unknown;
   }
 }

@@ -57,8 +57,11 @@ void LevelSwitcher::Initialize() {
     if (_levelContainer && !_levelContainer->StartReplay(request->place)) {
       engine::log::Warning("Level {} cannot be replayed: the set has {} levels", request->place,
                            _levelContainer->PlaceCount());
+    } else {
+      _trial = request->trial;
     }
     request->place = 0;
+    request->trial = false;
   }
   _bestStars.Load();
   if (_shotListener == 0) _shotListener = _signals.Shot.Add([this](std::int32_t) { ++_shots; });
@@ -127,7 +130,9 @@ void LevelSwitcher::SwitchLevel(bool isWin) {
   StartRoutine(DelayedSwitch([this, isWin, levelNumber, replay] {
     if (!_interLevelUI) return;
     _interLevelUI->PlayerInterLevelSequence(isWin, levelNumber, engine::Action([this, isWin, replay] {
-                                              if (isWin && replay && _levelContainer) _levelContainer->EndReplay();
+                                              if (isWin && replay && !_trial && _levelContainer) {
+                                                _levelContainer->EndReplay();
+                                              }
                                               SwitchScene();
                                             }),
                                             engine::Action([this] { SkipLevel(); }));
@@ -135,7 +140,7 @@ void LevelSwitcher::SwitchLevel(bool isWin) {
   if (isWin) {
     const std::int32_t par = _currentLevel ? _currentLevel->Par() : 0;
     _lastStars = StarsForWin(par, _shots);
-    if (_levelContainer) _bestStars.Record(_levelContainer->CurrentPlace(), _lastStars);
+    if (_levelContainer && !_trial) _bestStars.Record(_levelContainer->CurrentPlace(), _lastStars);
   }
   if (isWin && _levelContainer) _levelContainer->AdvanceLevel();
   if (isWin) {
@@ -150,7 +155,9 @@ void LevelSwitcher::SwitchScene() { StartLevel(false); }
 
 void LevelSwitcher::SkipLevel() {
   _isWin = true;
-  if (_levelContainer && _levelContainer->IsReplaying()) {
+  if (_trial) {
+    // A trial plays its level again.
+  } else if (_levelContainer && _levelContainer->IsReplaying()) {
     _levelContainer->EndReplay();  // skipping a replayed level goes back to the saved one
   } else if (_levelContainer) {
     _levelContainer->AdvanceLevel();

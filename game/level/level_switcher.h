@@ -51,8 +51,14 @@ class LevelService;
 // A place of the level set that the next game scene starts as a replay: the
 // hub's level select leaves it on the loop and the switcher takes it (and
 // clears it) when it initialises. 0: none.
+//
+// A trial (the level editor's play of the level being made) is a replay
+// that leaves the player's records alone: no best stars are kept for it,
+// and its end screens play the same level again instead of going back to
+// the saved one.
 struct ReplayRequest final : engine::LoopSystem {
   std::int32_t place = 0;
+  bool trial = false;
 };
 
 class LevelSwitcher final : public engine::Component, public Core::IInitializable {
@@ -92,6 +98,8 @@ class LevelSwitcher final : public engine::Component, public Core::IInitializabl
   LevelService* CurrentLevel() const { return _currentLevel.Get(); }
   LevelContainer* GetLevelContainer() const { return _levelContainer.Get(); }
   bool IsWin() const { return _isWin; }
+  // The replay running is a trial (see ReplayRequest).
+  bool IsTrial() const { return _trial; }
   GameSignals& Signals() { return _signals; }
 
  protected:
@@ -115,6 +123,7 @@ class LevelSwitcher final : public engine::Component, public Core::IInitializabl
   engine::Ref<IBulletsPool> _bulletsPool;
   engine::Ref<IPlayerInput> _input;
   bool _isWin = false;
+  bool _trial = false;
   engine::ListenerId _replayListener = 0;
   engine::ListenerId _shotListener = 0;
   std::int32_t _shots = 0;      // shots fired in the live level

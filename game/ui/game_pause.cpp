@@ -34,6 +34,8 @@ void GamePause::OnCreate() {
 
 void GamePause::OnUpdate() {
   if (!engine::platform::Input::GetKeyDown(engine::platform::Key::Escape)) return;
+  // In a trial of the level editor Escape goes back to the editor.
+  if (_levelSwitcher && _levelSwitcher->IsTrial()) return;
   if (paused_) {
     Close();
   } else {

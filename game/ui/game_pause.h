@@ -10,6 +10,9 @@
 // pause screen itself animates in real time (its animator is marked
 // unscaledTime), so it opens and closes at time scale 0.
 //
+// In a trial (the level editor's play of its level) Escape is the way back
+// to the editor and does not pause; the gear still does.
+//
 // The pause never opens over an end-of-level screen: while the inter-level
 // UI plays a sequence the gear is hidden with the game's canvas and Escape
 // does nothing. The other way round, a level result that comes about while

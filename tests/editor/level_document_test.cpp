@@ -70,3 +70,51 @@ TEST(LevelDocument, EveryPaletteEntryPlacesUnderItsHolder) {
 }
 
 }  // namespace
+
+namespace {
+
+// A drag of several objects is one step: one undo takes all of it back and
+// one redo puts all of it again; the oldest group leaves the stack whole.
+TEST(LevelDocument, GroupedCommandsUndoAsOneStep) {
+  editor::LevelDocument doc = editor::LevelDocument::NewLevel("Mine");
+  const std::string a = doc.Place(Entry("Plank"), 1, 0);
+  const std::string b = doc.Place(Entry("Barrel"), 3, 0);
+  const std::string placed = doc.Write();
+  {
+    const editor::LevelDocument::Group group(doc);
+    ASSERT_TRUE(doc.Move(a, 1, 1, 0));
+    {
+      const editor::LevelDocument::Group inner(doc);  // nested: still the one step
+      ASSERT_TRUE(doc.Move(b, 1, 1, 0));
+    }
+  }
+  const std::string moved = doc.Write();
+  ASSERT_TRUE(doc.Undo());
+  EXPECT_EQ(doc.Write(), placed);
+  ASSERT_TRUE(doc.Redo());
+  EXPECT_EQ(doc.Write(), moved);
+  ASSERT_TRUE(doc.Undo());
+  ASSERT_TRUE(doc.Undo());
+  ASSERT_TRUE(doc.Undo());
+  EXPECT_FALSE(doc.CanUndo());
+
+  // Fill the stack past its depth with two-step groups: what stays undoes to
+  // a state that was, never to half a group.
+  editor::LevelDocument deep = editor::LevelDocument::NewLevel("Deep");
+  const std::string p = deep.Place(Entry("Plank"), 0, 0);
+  std::vector<std::string> states{deep.Write()};
+  for (std::size_t i = 0; i < editor::kUndoDepth; ++i) {
+    const editor::LevelDocument::Group group(deep);
+    ASSERT_TRUE(deep.Move(p, 1, 0, 0));
+    ASSERT_TRUE(deep.Set(p + "/name", "Plank" + std::to_string(i)));
+    states.push_back(deep.Write());
+  }
+  std::size_t undone = 0;
+  while (deep.Undo()) {
+    ++undone;
+    EXPECT_EQ(deep.Write(), states[states.size() - 1 - undone]) << undone;
+  }
+  EXPECT_EQ(undone, editor::kUndoDepth / 2);
+}
+
+}  // namespace

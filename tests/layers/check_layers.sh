@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The layer rule as a test: includes point down only.
-#   engine/ includes nothing of core/, game/, app/ or tools/
-#   core/   includes nothing of game/, app/ or tools/
-#   game/   includes nothing of app/ or tools/
+#   engine/ includes nothing of core/, game/, app/, tools/ or editor/
+#   core/   includes nothing of game/, app/, tools/ or editor/
+#   game/   includes nothing of app/, tools/ or editor/ (the game never needs its editor)
 # Prints every include that runs upward (file:line: the include) and fails
 # when there is one. Usage: check_layers.sh SOURCE_DIR
 set -euo pipefail
@@ -23,7 +23,7 @@ check() {
 for layer in engine core game; do
   [[ -d $layer ]] || { echo "no $layer/ under $root"; exit 1; }
 done
-check engine 'core|game|app|tools'
-check core 'game|app|tools'
-check game 'app|tools'
+check engine 'core|game|app|tools|editor'
+check core 'game|app|tools|editor'
+check game 'app|tools|editor'
 exit $status
