@@ -8,6 +8,7 @@
 #include "game/level/level_switcher.h"
 #include "game/ui/game_pause.h"
 #include "game/ui/level_select.h"
+#include "game/ui/level_title.h"
 
 namespace Tarvix {
 
@@ -143,6 +144,7 @@ void RegisterGameUiComponents(engine::Registry& registry) {
   registry.Register<TarvixTutorial>("TarvixTutorial");
   registry.Register<GamePause>("GamePause");
   registry.Register<LevelSelectScreen>("LevelSelectScreen");
+  registry.Register<LevelTitle>("LevelTitle");
 }
 
 }  // namespace Tarvix

@@ -156,6 +156,9 @@ class EndToEnd : public ::testing::Test {
     game.loop->RunFrames(1);
   }
   bool Shown(const std::string& path) const { return game.Scene().Find("GameUI/" + path) != nullptr; }
+  std::string Title() const {
+    return game.Scene().Find("GameUI/GameCanvas/SafeArea/LevelTitle/Text")->GetComponent<engine::Text>()->text;
+  }
 
   // Declared before the game scene so that they outlive the services that use them.
   std::unique_ptr<Core::SaveLoadService> save;
@@ -171,6 +174,7 @@ TEST_F(EndToEnd, AWinPaysAndContinuesToTheNextLevelAndALossRestartsTheSameOne) {
   // The tutorial starts as the level is set up, before the level announces itself.
   EXPECT_EQ(Events(), (std::vector<std::string>{"scene_loaded Tarvix", "tutorial_shown 1", "level_started 1"}));
   EXPECT_TRUE(Shown("Tutorial")) << "level 1 has a tutorial";
+  EXPECT_EQ(Title(), "LEVEL 1");
   Tap("Tutorial/CloseButton");
   EXPECT_FALSE(Shown("Tutorial"));
 
@@ -195,6 +199,7 @@ TEST_F(EndToEnd, AWinPaysAndContinuesToTheNextLevelAndALossRestartsTheSameOne) {
   EXPECT_EQ(Events(mark), (std::vector<std::string>{"tutorial_shown 2", "level_started 2", "screen_hidden WinScreen"}));
   EXPECT_EQ(game.LevelName(), "F1");
   EXPECT_TRUE(Shown("GameCanvas"));
+  EXPECT_EQ(Title(), "LEVEL 2");
   EXPECT_TRUE(Shown("Tutorial")) << "level 2 has a tutorial too";
   Tap("Tutorial/CloseButton");
 
