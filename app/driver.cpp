@@ -275,7 +275,9 @@ struct Driver::State : std::enable_shared_from_this<State> {
     std::shared_ptr<State> self = shared_from_this();
     s.LevelStarted.Add([this, self](std::int32_t level) { Emit("level_started", fmt::format(",\"level\":{}", level)); });
     s.LevelWon.Add([this, self] { Emit("level_won"); });
-    s.LevelLost.Add([this, self] { Emit("level_lost"); });
+    s.LevelLost.Add([this, self](const std::string& reason) {
+      Emit("level_lost", fmt::format(",\"reason\":\"{}\"", reason));
+    });
     s.StarsEarned.Add([this, self](std::int32_t level, std::int32_t stars, std::int32_t par, std::int32_t shots) {
       Emit("stars", fmt::format(",\"level\":{},\"stars\":{},\"par\":{},\"shots\":{}", level, stars, par, shots));
     });

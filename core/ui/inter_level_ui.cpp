@@ -131,9 +131,15 @@ void WinScreen::SetRewardTexts(const ProgressionRule& rewardRule) {
 
 // ---------------------------------------------------------------- LoseScreen
 
+void LoseReasonText::Describe(engine::TypeBuilder<LoseReasonText>& t) {
+  t.Field("Reason", &LoseReasonText::Reason).Field("Text", &LoseReasonText::Text);
+}
+
 void LoseScreen::Describe(engine::TypeBuilder<LoseScreen>& t) {
   t.Inherit<LevelEndScreen>()
       .Field("_coinsText", &LoseScreen::_coinsText)
+      .Field("_reasonText", &LoseScreen::_reasonText)
+      .Field("_reasons", &LoseScreen::_reasons)
       .Field("_restartButton", &LoseScreen::_restartButton);
 }
 
@@ -146,6 +152,19 @@ void LoseScreen::OnDestroy() { Unwire(_restartButton, _restartListener); }
 void LoseScreen::Activate(std::int32_t levelNumber, const LevelTextFormatter& levelTextFormatter) {
   LevelEndScreen::Activate(levelNumber, levelTextFormatter);
   if (InterLevelAudioFacade* audio = _audioFacade.Get()) audio->PlayLose();
+}
+
+void LoseScreen::SetReason(const std::string& reason) {
+  engine::Text* label = _reasonText.Get();
+  if (label == nullptr) return;
+  if (!_authoredTextKept) {
+    _authoredReasonText = label->text;
+    _authoredTextKept = true;
+  }
+  label->text = _authoredReasonText;
+  for (const LoseReasonText& r : _reasons) {
+    if (!reason.empty() && r.Reason == reason) label->text = r.Text;
+  }
 }
 
 void LoseScreen::SetRewardText(const ProgressionRule& rewardRule) {

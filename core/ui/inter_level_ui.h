@@ -45,6 +45,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace engine {
@@ -144,9 +145,21 @@ class WinScreen final : public LevelEndScreen {
   engine::Routine PopStars();
 };
 
+// What the lose screen says for one reason of a loss (the game's own keys).
+struct LoseReasonText {
+  std::string Reason;
+  std::string Text;
+  static void Describe(engine::TypeBuilder<LoseReasonText>& t);
+};
+
 class LoseScreen final : public LevelEndScreen {
  public:
   static void Describe(engine::TypeBuilder<LoseScreen>& t);
+
+  // The next showing says why the level was lost: `_reasonText` reads the
+  // text `_reasons` gives for `reason`; a reason it does not list (or "")
+  // leaves the label as the template has it ("TRY AGAIN").
+  void SetReason(const std::string& reason);
 
   void ConstructLocal(InterLevelAudioFacade* audioFacade);
   using LevelEndScreen::Activate;
@@ -165,6 +178,10 @@ class LoseScreen final : public LevelEndScreen {
 
  private:
   engine::Ref<engine::Text> _coinsText;
+  engine::Ref<engine::Text> _reasonText;
+  std::vector<LoseReasonText> _reasons;
+  std::string _authoredReasonText;  // the label's text before any reason
+  bool _authoredTextKept = false;
   engine::Ref<engine::Button> _restartButton;  // wired to OnRestartButtonPressed when created
   engine::Ref<InterLevelAudioFacade> _audioFacade;
   engine::ListenerId _restartListener = 0;

@@ -20,7 +20,9 @@ struct GameSignals {
   // After LevelWon: the one-based level number, the stars earned (1 to 3),
   // the level's par (0: not known) and the shots the win took.
   engine::Event<std::int32_t, std::int32_t, std::int32_t, std::int32_t> StarsEarned;
-  engine::Event<> LevelLost;
+  // Why the level was lost: "hostage" (one was struck) or "bullets" (the
+  // last bullet's grace ran out with enemies alive).
+  engine::Event<std::string> LevelLost;
   engine::Event<std::int32_t> Shot;          // bullets left after the shot
   engine::Event<std::string> BulletDied;     // why a flight ended: "budget" or "lifetime"
   engine::Event<std::int32_t> EnemyDied;     // enemies still alive

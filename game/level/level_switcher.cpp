@@ -65,6 +65,10 @@ void LevelSwitcher::Initialize() {
   }
   _bestStars.Load();
   if (_shotListener == 0) _shotListener = _signals.Shot.Add([this](std::int32_t) { ++_shots; });
+  // A struck hostage is announced before it fails the level: the loss that follows is its.
+  if (_hostageListener == 0) {
+    _hostageListener = _signals.HostageStruck.Add([this](const std::string&) { _hostageStruck = true; });
+  }
   if (_replayButton) {
     if (_replayListener != 0) _replayButton->onClick.Remove(_replayListener);
     _replayListener = _replayButton->onClick.Add([this] { StartLevel(false); });
@@ -82,6 +86,7 @@ void LevelSwitcher::StartLevel(bool /*isAdvancing*/) {
   if (_bulletsPool) _bulletsPool->PushAllBullets();
   DestroyPreviousLevel();
   _shots = 0;
+  _hostageStruck = false;
   if (!InstantiateLevel()) return;
   LevelService& level = *_currentLevel;
   if (_backgroundImageSetter) _backgroundImageSetter->SetImageByType(level.BackgroundType());
@@ -147,7 +152,8 @@ void LevelSwitcher::SwitchLevel(bool isWin) {
     _signals.LevelWon();
     _signals.StarsEarned(levelNumber + 1, _lastStars, _currentLevel ? _currentLevel->Par() : 0, _shots);
   } else {
-    _signals.LevelLost();
+    _loseReason = _hostageStruck ? "hostage" : "bullets";
+    _signals.LevelLost(_loseReason);
   }
 }
 

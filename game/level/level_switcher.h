@@ -30,6 +30,7 @@
 #include "game/level/level_stars.h"
 
 #include <functional>
+#include <string>
 
 namespace Core {
 class GameFactory;
@@ -91,6 +92,8 @@ class LevelSwitcher final : public engine::Component, public Core::IInitializabl
   bool ReplayLevel(std::int32_t place);
   // The stars of the last win (0 before one), and the best per place.
   std::int32_t LastStars() const { return _lastStars; }
+  // Why the last loss came about ("hostage", "bullets"; "" before one).
+  const std::string& LastLoseReason() const { return _loseReason; }
   const BestStars& Best() const { return _bestStars; }
 
   ICharacter* GetCharacter() const;
@@ -126,6 +129,9 @@ class LevelSwitcher final : public engine::Component, public Core::IInitializabl
   bool _trial = false;
   engine::ListenerId _replayListener = 0;
   engine::ListenerId _shotListener = 0;
+  engine::ListenerId _hostageListener = 0;
+  bool _hostageStruck = false;  // in the live level
+  std::string _loseReason;
   std::int32_t _shots = 0;      // shots fired in the live level
   std::int32_t _lastStars = 0;
   BestStars _bestStars;

@@ -57,6 +57,7 @@ void TarvixInterLevelUI::PlayerInterLevelSequence(bool hasWon, std::int32_t leve
                skip = std::move(loseRewardedCallback)]() mutable {
     LevelSwitcher* switcher = _levelSwitcher.Get();
     if (hasWon && switcher != nullptr && GetWinScreen() != nullptr) GetWinScreen()->SetStars(switcher->LastStars());
+    if (!hasWon && switcher != nullptr && GetLoseScreen() != nullptr) GetLoseScreen()->SetReason(switcher->LastLoseReason());
     Core::UI::InterLevelUI::PlayerInterLevelSequence(hasWon, levelNumber, std::move(callback), std::move(skip));
   };
   if (GamePause* pause = _pause.Get()) {

@@ -160,6 +160,19 @@ TEST_F(GameFlow, AReplayFromLevelSelectLeavesTheSavedCounterAsItWas) {
   EXPECT_EQ(Core::SaveLoadService().GameData->TarvixData->LevelsCompleted, 2);
 }
 
+TEST_F(GameFlow, ALossSaysWhyAndARestartForgetsTheLastReason) {
+  // Level 15 (one bullet): a shot at the panda before the enemy loses it
+  // at once; restarted, a shot into the ground loses it when the grace ends.
+  const std::vector<std::string> lines =
+      PlayScript(15, "2 down 790 590\n4 up 790 590\n230 tap RestartButton\n262 down 100 660\n264 up 100 660\n", 480);
+  const int struck = FrameOf(lines, "hostage_struck");
+  ASSERT_GT(struck, 0) << ::testing::PrintToString(lines);
+  EXPECT_EQ(FrameOf(lines, "level_lost", R"("reason":"hostage")"), struck);
+  const int restarted = FrameOf(lines, "level_started", "", 1);
+  ASSERT_GT(restarted, 230) << ::testing::PrintToString(lines);
+  EXPECT_GT(FrameOf(lines, "level_lost", R"("reason":"bullets")", restarted), restarted) << ::testing::PrintToString(lines);
+}
+
 TEST_F(GameFlow, TheLevelSelectOpensOnThePageOfTheNextLevelAndItsArrowsReachEveryPlace) {
   // 44 levels won: level 45 (the looping group's fifth) is played next, on
   // the second page; level 12 is on the first, 46 is locked.

@@ -114,7 +114,7 @@ struct TrialBench::State {
   void Watch(Tarvix::GameSignals& s) {
     s.LevelStarted.Add([this](std::int32_t) { ++started; });
     s.LevelWon.Add([this] { won = true; });
-    s.LevelLost.Add([this] { lost = true; });
+    s.LevelLost.Add([this](const std::string&) { lost = true; });
     s.Shot.Add([this](std::int32_t) {
       ++shots;
       News();

@@ -169,7 +169,7 @@ SoakReport RunSoak(const SoakOptions& options, std::ostream& progress) {
         watch.resultPending = true;
         watch.won = true;
       });
-      s.LevelLost.Add([&watch] {
+      s.LevelLost.Add([&watch](const std::string&) {
         watch.resultPending = true;
         watch.won = false;
       });

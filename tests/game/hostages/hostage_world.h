@@ -118,7 +118,7 @@ class HostageWorld : public tarvix_test::LevelWorld<Tarvix::HostageService> {
     Tarvix::GameSignals& s = switcher->Signals();
     s.HostageStruck.Add([this](std::string cause) { events.push_back("struck " + cause); });
     s.MonsterShown.Add([this] { events.push_back("monster"); });
-    s.LevelLost.Add([this] { events.push_back("lost"); });
+    s.LevelLost.Add([this](const std::string&) { events.push_back("lost"); });
   }
   void TearDown() override {
     LevelWorld::TearDown();

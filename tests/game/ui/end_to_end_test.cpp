@@ -209,8 +209,10 @@ TEST_F(EndToEnd, AWinPaysAndContinuesToTheNextLevelAndALossRestartsTheSameOne) {
   character.Shoot({9, 9, 0});
   character.Shoot({9, 9, 0});
   game.loop->RunFrames(70 + kEndDelayFrames);
-  EXPECT_EQ(Events(mark), (std::vector<std::string>{"shot 1", "shot 0", "level_lost", "screen_shown LoseScreen"}));
+  EXPECT_EQ(Events(mark), (std::vector<std::string>{"shot 1", "shot 0", "level_lost bullets", "screen_shown LoseScreen"}));
   EXPECT_EQ(game.Scene().Find("GameUI/LoseScreen/Panel/Face/Reward/Amount")->GetComponent<engine::Text>()->text, "+0");
+  EXPECT_EQ(game.Scene().Find("GameUI/LoseScreen/Panel/Face/Caption")->GetComponent<engine::Text>()->text,
+            "THE BULLETS RAN OUT");
 
   mark = game.EventLines().size();
   Tap("LoseScreen/Panel/Face/RestartButton");
