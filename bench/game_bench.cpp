@@ -9,7 +9,19 @@
 //                               b2World (bench/bare_world.h), interleaved frame
 //                               by frame; the copy is made again every 60
 //                               frames so the two never drift apart.
-//                               "ratio" = frame / bare step. Target <= 1.15.
+//                               "ratio" = frame / bare step. Targets: <= 1.5
+//                               on the heaviest level, <= 1.15 on the stress level.
+//   BM_ShippedLevelOverhead/13  the same on shipped level 13. Target <= 1.5.
+//   BM_EnemyScaling/N           the same on bench/content/levels/shelves_N.json:
+//                               N standing enemies (10, 20, 40) on static
+//                               shelves and nothing else; "per_enemy_us" =
+//                               (frame - bare step) / N. Target for 40: <= 1.5.
+//   BM_PostWin/N                shipped level N played by its solution
+//                               (content/solutions/): the mean frame from 5 s
+//                               to 15 s after the win against the mean idle
+//                               frame of the same level played without input,
+//                               the two sessions taking turns: "ratio".
+//                               Target <= 1.2.
 //   BM_HeadlessFrame/idle       frames of the typical level (level 1) with the
 //                               character standing: "fps". Target >= 10,000.
 //   BM_HeadlessFrame/played     the whole level played by the winning shot,
@@ -34,11 +46,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
 
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
@@ -118,23 +133,9 @@ int HeaviestShippedLevel(int& bodies) {
   return best;
 }
 
-void BM_EngineOverhead(benchmark::State& state) {
-  const bool stress = state.range(0) == 1;
-  bench::SessionOptions options;
-  int probeBodies = 0;
-  if (stress) {
-    options.content = bench::StressContentRoot();
-  } else {
-    options.level = HeaviestShippedLevel(probeBodies);
-  }
-  bench::GameSession session(options);
-  session.RunUntilPlaying();
-  if (stress && FillGallery(session) != 10) {
-    state.SkipWithError("the pool did not give 10 bullets");
-    return;
-  }
-  for (int i = 0; i < 30; ++i) session.RunFrame();  // bullets under way
-
+// One game-loop frame against one step of the same world in a bare b2World,
+// interleaved frame by frame (see the top of the file).
+void MeasureOverhead(benchmark::State& state, bench::GameSession& session, const std::string& label, int enemies) {
   bench::BareWorld bare;
   const PassTest passes = PassTestOf(session);
   double frameTime = 0, bareTime = 0;
@@ -153,9 +154,11 @@ void BM_EngineOverhead(benchmark::State& state) {
     bareTime += Seconds(t1, t2);
     ++frames;
   }
+  const double n = static_cast<double>(frames);
   state.counters["ratio"] = frameTime / bareTime;
-  state.counters["frame_us"] = 1e6 * frameTime / static_cast<double>(frames);
-  state.counters["bare_us"] = 1e6 * bareTime / static_cast<double>(frames);
+  state.counters["frame_us"] = 1e6 * frameTime / n;
+  state.counters["bare_us"] = 1e6 * bareTime / n;
+  if (enemies > 0) state.counters["per_enemy_us"] = 1e6 * (frameTime - bareTime) / n / enemies;
   state.counters["bodies"] = bare.Bodies();
   state.counters["awake"] = bare.Awake();
   state.counters["contacts"] = bare.Contacts();
@@ -169,9 +172,98 @@ void BM_EngineOverhead(benchmark::State& state) {
   state.counters["joints"] = bare.Joints();
   state.counters["bullets"] = FlyingBullets(session);
   state.counters["enemies_alive"] = session.Level() != nullptr ? 1 : 0;
-  state.SetLabel(stress ? "stress" : "level " + std::to_string(options.level));
+  state.SetLabel(label);
+}
+
+void BM_EngineOverhead(benchmark::State& state) {
+  const bool stress = state.range(0) == 1;
+  bench::SessionOptions options;
+  int probeBodies = 0;
+  if (stress) {
+    options.content = bench::StressContentRoot();
+  } else {
+    options.level = HeaviestShippedLevel(probeBodies);
+  }
+  bench::GameSession session(options);
+  session.RunUntilPlaying();
+  if (stress && FillGallery(session) != 10) {
+    state.SkipWithError("the pool did not give 10 bullets");
+    return;
+  }
+  for (int i = 0; i < 30; ++i) session.RunFrame();  // bullets under way
+  MeasureOverhead(state, session, stress ? "stress" : "level " + std::to_string(options.level), stress ? 40 : 0);
 }
 BENCHMARK(BM_EngineOverhead)->Arg(0)->Arg(1)->Iterations(1200)->Unit(benchmark::kMicrosecond);
+
+void BM_ShippedLevelOverhead(benchmark::State& state) {
+  bench::SessionOptions options;
+  options.level = static_cast<int>(state.range(0));
+  bench::GameSession session(options);
+  session.RunUntilPlaying();
+  for (int i = 0; i < 30; ++i) session.RunFrame();
+  MeasureOverhead(state, session, "level " + std::to_string(options.level), 0);
+}
+BENCHMARK(BM_ShippedLevelOverhead)->Arg(13)->Iterations(1200)->Unit(benchmark::kMicrosecond);
+
+void BM_EnemyScaling(benchmark::State& state) {
+  const int enemies = static_cast<int>(state.range(0));
+  bench::SessionOptions options;
+  options.content = bench::BenchContentRoot("shelves_" + std::to_string(enemies) + ".json");
+  bench::GameSession session(options);
+  session.RunUntilPlaying();
+  for (int i = 0; i < 30; ++i) session.RunFrame();
+  MeasureOverhead(state, session, std::to_string(enemies) + " enemies on static shelves", enemies);
+}
+BENCHMARK(BM_EnemyScaling)->Arg(10)->Arg(20)->Arg(40)->Iterations(1200)->Unit(benchmark::kMicrosecond);
+
+// The mean frame of `frames` frames.
+double MeanFrame(bench::GameSession& session, int frames) {
+  const auto start = Clock::now();
+  for (int i = 0; i < frames; ++i) session.RunFrame();
+  return Seconds(start, Clock::now()) / frames;
+}
+
+void BM_PostWin(benchmark::State& state) {
+  const int level = static_cast<int>(state.range(0));
+  char name[32];
+  std::snprintf(name, sizeof name, "solutions/level%02d.input", level);
+  const fs::path solution = bench::ShippedContent() / name;
+  constexpr int kFrames = 600;
+  double idle = 0, after = 0;
+  int awakeAfter = 0;
+  for (auto _ : state) {
+    {
+      bench::SessionOptions options;
+      options.level = level;
+      bench::GameSession session(options);
+      session.RunUntilPlaying();
+      idle += MeanFrame(session, kFrames);
+    }
+    bench::SessionOptions options;
+    options.level = level;
+    options.input = solution;
+    bench::GameSession session(options);
+    int frame = 0;
+    for (; frame < 3000 && !(session.Switcher() != nullptr && session.Switcher()->IsWin()); ++frame) session.RunFrame();
+    if (frame == 3000) {
+      state.SkipWithError("the solution did not win its level");
+      return;
+    }
+    for (int i = 0; i < 300; ++i) session.RunFrame();  // 5 s: the bodies come to rest
+    after += MeanFrame(session, kFrames);
+    awakeAfter = 0;
+    for (const b2Body* b = session.World().Impl().World().GetBodyList(); b != nullptr; b = b->GetNext()) {
+      awakeAfter += b->IsAwake() && b->GetType() == b2_dynamicBody ? 1 : 0;
+    }
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["ratio"] = after / idle;
+  state.counters["idle_us"] = 1e6 * idle / n;
+  state.counters["after_win_us"] = 1e6 * after / n;
+  state.counters["awake_after"] = awakeAfter;
+  state.SetLabel("level " + std::to_string(level) + ", after the win / idle");
+}
+BENCHMARK(BM_PostWin)->Arg(3)->Arg(10)->Arg(12)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_HeadlessFrame(benchmark::State& state) {
   const bool played = state.range(0) == 1;

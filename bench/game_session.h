@@ -8,7 +8,8 @@
 // counter; the Loop owns the scenes. Its data folder is a fresh temporary
 // one, removed with the session. The stress content (StressContentRoot) is
 // the shipped content seen through a folder of links whose game scene plays
-// bench/content/levels/stress.json first. One session at a time (the engine's
+// bench/content/levels/stress.json first (BenchContentRoot: any level of
+// bench/content/levels). One session at a time (the engine's
 // content root, data folder and screen are process-wide). Main thread only.
 
 #include "app/application.h"
@@ -38,6 +39,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -50,8 +52,9 @@ namespace fs = std::filesystem;
 inline fs::path ShippedContent() { return TARVIX_CONTENT_DIR; }
 
 // A folder of links to the shipped content whose game scene's first level is
-// bench/content/levels/stress.json. Made once per process, removed at its exit.
-inline fs::path StressContentRoot() {
+// bench/content/levels/`level` (stress.json, shelves_40.json...). Made once
+// per process and level, removed at its exit.
+inline fs::path BenchContentRoot(const std::string& level) {
   struct Folder {
     fs::path path;
     ~Folder() {
@@ -59,45 +62,49 @@ inline fs::path StressContentRoot() {
       fs::remove_all(path, ignored);
     }
   };
-  static const Folder root{[] {
-    const fs::path shipped = ShippedContent();
-    const fs::path out = fs::temp_directory_path() / ("tarvix-bench-content-" + std::to_string(::getpid()));
-    fs::remove_all(out);
-    fs::create_directories(out);
-    for (const auto& entry : fs::directory_iterator(shipped)) {
-      const std::string name = entry.path().filename().string();
-      if (name == "levels" || name == "scenes") continue;
-      fs::create_directory_symlink(entry.path(), out / name);
+  static std::map<std::string, std::unique_ptr<Folder>> folders;
+  if (auto it = folders.find(level); it != folders.end()) return it->second->path;
+  const fs::path shipped = ShippedContent();
+  const fs::path out = fs::temp_directory_path() /
+                       ("tarvix-bench-content-" + std::to_string(::getpid()) + "-" + fs::path(level).stem().string());
+  fs::remove_all(out);
+  auto folder = std::make_unique<Folder>(Folder{out});
+  fs::create_directories(out);
+  for (const auto& entry : fs::directory_iterator(shipped)) {
+    const std::string name = entry.path().filename().string();
+    if (name == "levels" || name == "scenes") continue;
+    fs::create_directory_symlink(entry.path(), out / name);
+  }
+  fs::create_directories(out / "levels");
+  for (const auto& entry : fs::directory_iterator(shipped / "levels")) {
+    fs::create_symlink(entry.path(), out / "levels" / entry.path().filename());
+  }
+  fs::create_symlink(fs::path(TARVIX_SOURCE_DIR) / "bench/content/levels" / level, out / "levels" / level);
+  fs::create_directories(out / "scenes");
+  for (const auto& entry : fs::directory_iterator(shipped / "scenes")) {
+    if (entry.path().filename() != "Tarvix.json") {
+      fs::create_symlink(entry.path(), out / "scenes" / entry.path().filename());
     }
-    fs::create_directories(out / "levels");
-    for (const auto& entry : fs::directory_iterator(shipped / "levels")) {
-      fs::create_symlink(entry.path(), out / "levels" / entry.path().filename());
-    }
-    fs::create_symlink(fs::path(TARVIX_SOURCE_DIR) / "bench/content/levels/stress.json", out / "levels/stress.json");
-    fs::create_directories(out / "scenes");
-    for (const auto& entry : fs::directory_iterator(shipped / "scenes")) {
-      if (entry.path().filename() != "Tarvix.json") {
-        fs::create_symlink(entry.path(), out / "scenes" / entry.path().filename());
+  }
+  std::ifstream in(shipped / "scenes/Tarvix.json");
+  nlohmann::json scene = nlohmann::json::parse(in);
+  bool replaced = false;
+  for (auto& object : scene["objects"]) {
+    if (object.value("name", "") != "LevelSwitcher") continue;
+    for (auto& holder : object["children"]) {
+      if (holder.value("name", "") == "First") {
+        holder["children"] = nlohmann::json::array({{{"template", "levels/" + level}, {"active", false}}});
+        replaced = true;
       }
     }
-    std::ifstream in(shipped / "scenes/Tarvix.json");
-    nlohmann::json scene = nlohmann::json::parse(in);
-    bool replaced = false;
-    for (auto& object : scene["objects"]) {
-      if (object.value("name", "") != "LevelSwitcher") continue;
-      for (auto& holder : object["children"]) {
-        if (holder.value("name", "") == "First") {
-          holder["children"] = nlohmann::json::array({{{"template", "levels/stress.json"}, {"active", false}}});
-          replaced = true;
-        }
-      }
-    }
-    if (!replaced) throw std::runtime_error("the game scene has no LevelSwitcher/First holder");
-    std::ofstream(out / "scenes/Tarvix.json") << scene.dump(1);
-    return out;
-  }()};
-  return root.path;
+  }
+  if (!replaced) throw std::runtime_error("the game scene has no LevelSwitcher/First holder");
+  std::ofstream(out / "scenes/Tarvix.json") << scene.dump(1);
+  folders.emplace(level, std::move(folder));
+  return out;
 }
+
+inline fs::path StressContentRoot() { return BenchContentRoot("stress.json"); }
 
 struct SessionOptions {
   int level = 1;                         // one-based level to start on
@@ -105,6 +112,7 @@ struct SessionOptions {
   std::string scene = "Tarvix";
   int renderWidth = 0, renderHeight = 0;  // > 0: a headless image is drawn every frame
   std::uint64_t seed = 1;
+  fs::path input;                        // a pointer script to replay (--input), frame 0 the first frame run
 };
 
 class GameSession {
@@ -133,6 +141,7 @@ class GameSession {
     app::DriverOptions play;
     play.startScene = options.scene;
     play.level = options.level;
+    play.inputFile = options.input.string();
     driver_ = std::make_unique<app::Driver>(*application_, play, quiet_);
     std::string error;
     if (!driver_->Prepare(error)) throw std::runtime_error(error);

@@ -6,12 +6,14 @@ if(TARVIX_WERROR)
   target_compile_options(tarvix_options INTERFACE -Werror)
   # g++ 12 at -O2 reports -Wrestrict (GCC bug 105329) and -Warray-bounds on
   # memcpy inside libstdc++'s own string code (char_traits::copy inlined from
-  # basic_string::_M_replace and operator+) for correct code. They stay
-  # warnings there; every other warning, and these two from any other
+  # basic_string::_M_replace and operator+) for correct code, and at -O3 (the
+  # release build) -Wstringop-overflow on the same memcpy. They stay
+  # warnings there; every other warning, and these three from any other
   # compiler, stop the build.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
      AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-    target_compile_options(tarvix_options INTERFACE -Wno-error=restrict -Wno-error=array-bounds)
+    target_compile_options(tarvix_options INTERFACE -Wno-error=restrict -Wno-error=array-bounds
+                                                    -Wno-error=stringop-overflow)
   endif()
 endif()
 target_include_directories(tarvix_options INTERFACE ${PROJECT_SOURCE_DIR})

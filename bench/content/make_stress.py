@@ -5,8 +5,13 @@
 (36 shelf boards, 24 posts), 20 charges on the shelves, 10 rolling shapes
 resting on the ground between the enemies, and a walled gallery under the
 ceiling where the benchmark keeps 10 bullets bouncing, so that they fly for
-as long as it measures without ending the level. Run it after changing the
-layout: python3 bench/content/make_stress.py
+as long as it measures without ending the level.
+
+Also writes levels/shelves_N.json for N = 10, 20 and 40: N standing enemies,
+ten to a tier, on static shelves (one box of the "Ground" layer per tier) and
+nothing else, the per-enemy cost of the engine without any obstacle physics.
+
+Run it after changing the layout: python3 bench/content/make_stress.py
 """
 import json
 import os
@@ -91,6 +96,47 @@ level = {
     ],
 }
 
-with open(os.path.join(HERE, "levels", "stress.json"), "w") as f:
-    json.dump(level, f, indent=1)
-    f.write("\n")
+
+
+def write(name, data):
+    with open(os.path.join(HERE, "levels", name), "w") as f:
+        json.dump(data, f, indent=1)
+        f.write("\n")
+
+
+write("stress.json", level)
+
+
+def shelves(count):
+    tiers = count // 10
+    boxes = [box("Ground", "Ground", 0, -5, 24, 1, "Ground"),
+             box("LeftWall", "Wall", -10.4, 0, 0.6, 12, "Wall"),
+             box("RightWall", "Wall", 10.4, 0, 0.6, 12, "Wall"),
+             box("Ceiling", "Wall", 0, 5.7, 21.4, 0.6, "Wall")]
+    for tier, feet in enumerate(tier_feet[1:tiers]):
+        boxes.append(box("Shelf%d" % tier, "Ground", -0.45, feet - 0.15, 18.6, 0.3, "Ground"))
+    points = []
+    for tier, feet in enumerate(tier_feet[:tiers]):
+        for i, x in enumerate(enemy_x):
+            points.append({"name": "Enemy%d_%d" % (tier, i), "transform": {"position": [round(x, 3), feet]},
+                           "components": [{"type": "EnemyPoint", "_enemyType": "Red" if (i + tier) % 2 == 0 else "Green"}]})
+    return {
+        "name": "Shelves%d" % count,
+        "components": [{"type": "LevelService", "_firstDelay": 2.0, "_bulletsForLevel": 10, "_backgroundType": "City"}],
+        "children": [
+            {"name": "Walls", "children": boxes},
+            level["children"][1],
+            {"name": "Obstacles",
+             "components": [{"type": "HittableAudioFacade"},
+                            {"type": "ObstacleService", "_audioFacade": {"path": "Obstacles", "component": "HittableAudioFacade"}}],
+             "children": []},
+            {"name": "Hostages", "components": [{"type": "HostageService"}], "children": []},
+            {"name": "Enemies",
+             "components": [{"type": "EnemiesService", "_enemiesList": [variant("Red"), variant("Green")]}],
+             "children": points},
+        ],
+    }
+
+
+for n in (10, 20, 40):
+    write("shelves_%d.json" % n, shelves(n))
