@@ -88,6 +88,7 @@ class Collider2D : public Component {
   b2Body* staticBody_ = nullptr;      // own static body when there is no Rigidbody2D
   std::vector<b2Fixture*> fixtures_;
   int layer_ = 0;                     // cached object layer, read by the contact filter
+  std::uint32_t shapeSerial_ = 0;     // counts every time its shapes were taken out of the world
   bool pending_ = false;              // waits for (re)attachment
   bool refusedLogged_ = false;        // a pose that is no finite number was logged once
   // Static colliders: the object's world matrix when the static body was placed.

@@ -110,6 +110,11 @@ int PhysicsWorld::BoxCast(Vec2 origin, Vec2 size, float angle, Vec2 direction, s
   return impl_->BoxCast(origin, size, angle, direction, results, distance, layerMask);
 }
 
+bool PhysicsWorld::BoxCastHits(Vec2 origin, Vec2 size, float angle, Vec2 direction, float distance,
+                               unsigned layerMask, CastMemo& memo) {
+  return impl_->BoxCastHits(origin, size, angle, direction, distance, layerMask, memo);
+}
+
 int PhysicsWorld::OverlapCircle(Vec2 center, float radius, std::span<Collider2D*> results, unsigned layerMask) {
   return impl_->OverlapCircle(center, radius, results, layerMask);
 }

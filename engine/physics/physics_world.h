@@ -76,6 +76,11 @@ class PhysicsWorld final : public LoopSystem {
   // first; colliders it overlaps at the start come first, at distance 0.
   int BoxCast(Vec2 origin, Vec2 size, float angle, Vec2 direction, std::span<RaycastHit2D> results,
               float distance = kInfiniteDistance, unsigned layerMask = kDefaultRaycastLayers);
+  // Whether that box cast touches anything (BoxCast > 0), remembering what it
+  // touched in `memo`: while the next cast is the same and the collider it
+  // touched has not moved or changed, the answer is known without casting.
+  bool BoxCastHits(Vec2 origin, Vec2 size, float angle, Vec2 direction, float distance, unsigned layerMask,
+                   CastMemo& memo);
   // Every collider overlapping the circle, each once, in no promised order.
   int OverlapCircle(Vec2 center, float radius, std::span<Collider2D*> results,
                     unsigned layerMask = kDefaultRaycastLayers);

@@ -6,6 +6,7 @@
 
 #include "engine/core/math.h"
 #include "engine/scene/layers.h"
+#include "engine/scene/object.h"
 
 #include <array>
 #include <cstdint>
@@ -33,6 +34,22 @@ struct RaycastHit2D {
   Vec2 normal{0, 0};                 // unit surface normal, facing back toward the caster
   float distance = 0;                // metres along the cast from its origin
   explicit operator bool() const { return collider != nullptr; }
+};
+
+// What a box cast that hit remembers for the next one, kept by its caller (a
+// footing probe asking the same question every frame): PhysicsWorld::
+// BoxCastHits answers yes at once while the cast is the same and the collider
+// it hit last stands exactly as it stood (same shapes, same layer, its body
+// where it was), since a cast that hit it then hits it now. Opaque.
+struct CastMemo {
+  bool hit = false;
+  Vec2 origin{0, 0}, size{0, 0}, direction{0, 0};
+  float angle = 0, distance = 0;
+  unsigned mask = 0;
+  ObjectHandle collider;
+  std::uint32_t shapes = 0;  // the collider's shape serial when it was hit
+  const void* body = nullptr;
+  float pose[4] = {0, 0, 0, 0};  // the body's position and rotation (sine, cosine)
 };
 
 struct ContactPoint2D {

@@ -62,6 +62,7 @@ void WorldImpl::AddBody(Rigidbody2D& rb) {
   rb.driven_ = false;
   rb.depth_ = DepthOf(rb.GetGameObject());
   rb.massDirty_ = true;
+  massPending_ = true;
   bodies_.push_back(&rb);
   bodiesSorted_ = false;
 
@@ -74,6 +75,7 @@ void WorldImpl::RemoveBody(Rigidbody2D& rb) {
   if (rb.world_ != this) return;
   for (Collider2D* c : rb.colliders_) {
     c->fixtures_.clear();  // freed with the body below
+    ++c->shapeSerial_;
     c->body_ = nullptr;
     if (!c->pending_) {
       c->pending_ = true;

@@ -40,6 +40,7 @@ void WorldImpl::AddCollider(Collider2D& c) {
   if (c.world_ != nullptr) return;
   c.world_ = this;
   c.layer_ = c.GetGameObject().Layer();
+  CountLayer(c.layer_, 1);
   colliders_.push_back(&c);
   c.pending_ = true;
   pending_.push_back(&c);
@@ -49,6 +50,7 @@ void WorldImpl::RemoveCollider(Collider2D& c) {
   Unsynced();
   if (c.world_ != this) return;
   Detach(c);
+  CountLayer(c.layer_, -1);
   std::erase(colliders_, &c);
   std::erase(pending_, &c);
   c.pending_ = false;
@@ -63,7 +65,9 @@ void WorldImpl::ColliderChanged(Collider2D& c) {
 }
 
 void WorldImpl::ColliderLayerChanged(Collider2D& c) {
+  if (c.world_ == this) CountLayer(c.layer_, -1);
   c.layer_ = c.GetGameObject().Layer();
+  if (c.world_ == this) CountLayer(c.layer_, 1);
   for (b2Fixture* f : c.fixtures_) f->Refilter();
 }
 
@@ -90,6 +94,7 @@ void WorldImpl::Detach(Collider2D& c) {
     }
     std::erase(rb.colliders_, &c);
     rb.massDirty_ = true;
+    massPending_ = true;
     c.body_ = nullptr;
   }
   if (c.staticBody_ != nullptr) {
@@ -97,6 +102,7 @@ void WorldImpl::Detach(Collider2D& c) {
     c.staticBody_ = nullptr;
   }
   c.fixtures_.clear();
+  ++c.shapeSerial_;
 }
 
 void WorldImpl::Attach(Collider2D& c) {
@@ -121,6 +127,7 @@ void WorldImpl::Attach(Collider2D& c) {
     c.body_ = owner;
     owner->colliders_.push_back(&c);
     owner->massDirty_ = true;
+    massPending_ = true;
   } else {
     const Frame f = Decompose(m);
     b2BodyDef def;

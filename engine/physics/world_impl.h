@@ -99,8 +99,12 @@ class WorldImpl final : public b2ContactFilter, public b2ContactListener {
   int Raycast(Vec2 origin, Vec2 direction, std::span<RaycastHit2D> results, float distance, unsigned mask);
   int BoxCast(Vec2 origin, Vec2 size, float angle, Vec2 direction, std::span<RaycastHit2D> results, float distance,
               unsigned mask);
+  bool BoxCastHits(Vec2 origin, Vec2 size, float angle, Vec2 direction, float distance, unsigned mask,
+                   CastMemo& memo);
   int OverlapCircle(Vec2 center, float radius, std::span<Collider2D*> results, unsigned mask);
   void DrawDebug(IPhysicsDebugDraw& draw, unsigned flags);
+
+  static int LayerOf(b2Fixture* f) { return ColliderOf(f)->layer_; }
 
   b2World& World() { return world_; }
   const b2World& World() const { return world_; }
@@ -125,6 +129,13 @@ class WorldImpl final : public b2ContactFilter, public b2ContactListener {
   void DestroyJoint(HingeJoint2D& j);
   void SortBodies();
   float RayLength(b2Vec2 origin) const;
+  int CastBox(Vec2 origin, Vec2 size, float angle, Vec2 direction, std::span<RaycastHit2D> results, float distance,
+              unsigned mask);
+  bool MemoStands(const CastMemo& memo) const;
+  // Whether any registered collider is on a layer of `mask`: a query that
+  // looks for none finds nothing without searching.
+  bool AnyOnLayers(unsigned mask) const;
+  void CountLayer(int layer, int delta) { layerColliders_[static_cast<unsigned>(layer) & 31u] += delta; }
   bool Filtered(const Collider2D& own, const Collider2D& other) const;
 
   PhysicsSettings settings_;
@@ -134,6 +145,8 @@ class WorldImpl final : public b2ContactFilter, public b2ContactListener {
   std::vector<Collider2D*> colliders_;    // registered
   std::vector<Collider2D*> pending_;      // waiting for attachment
   std::vector<HingeJoint2D*> joints_;     // registered
+  int layerColliders_[32] = {};           // registered colliders by layer
+  bool massPending_ = false;              // some body's mass waits for the Flush
   bool jointsPending_ = false;
   std::vector<BegunContact> begun_;
   // Scratch lists of the queries, kept so a query allocates nothing once warm.

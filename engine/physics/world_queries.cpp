@@ -99,11 +99,14 @@ int CopyOut(const std::vector<RaycastHit2D>& hits, std::span<RaycastHit2D> resul
   return static_cast<int>(n);
 }
 
+// The fixtures whose boxes overlap the query's, on the layers asked, in the
+// order the broad phase reports them.
 struct FixtureCollector final : b2QueryCallback {
   std::vector<b2Fixture*>& found;  // the world's scratch list, emptied first
-  explicit FixtureCollector(std::vector<b2Fixture*>& scratch) : found(scratch) { found.clear(); }
+  unsigned mask;
+  FixtureCollector(std::vector<b2Fixture*>& scratch, unsigned layers) : found(scratch), mask(layers) { found.clear(); }
   bool ReportFixture(b2Fixture* f) override {
-    found.push_back(f);
+    if (InMask(mask, WorldImpl::LayerOf(f))) found.push_back(f);
     return true;
   }
 };
@@ -117,6 +120,7 @@ int WorldImpl::Raycast(Vec2 origin, Vec2 direction, std::span<RaycastHit2D> resu
   if (results.empty() || !(len > 0) || !std::isfinite(len) || !(distance > 0)) return 0;
   const b2Vec2 o = ToB2(origin);
   const b2Vec2 dir(direction.x / len, direction.y / len);
+  if (!AnyOnLayers(mask)) return 0;
   const float length = std::isinf(distance) ? RayLength(o) : distance;
   if (!(length > 0)) return 0;
 
@@ -139,12 +143,68 @@ int WorldImpl::Raycast(Vec2 origin, Vec2 direction, std::span<RaycastHit2D> resu
   return CopyOut(queryHits_, results);
 }
 
+bool WorldImpl::AnyOnLayers(unsigned mask) const {
+  for (unsigned layer = 0; layer < 32; ++layer) {
+    if (layerColliders_[layer] > 0 && InMask(mask, static_cast<int>(layer))) return true;
+  }
+  return false;
+}
+
 int WorldImpl::BoxCast(Vec2 origin, Vec2 size, float angle, Vec2 direction, std::span<RaycastHit2D> results,
                        float distance, unsigned mask) {
   SyncIn(false);
   Flush();
+  return CastBox(origin, size, angle, direction, results, distance, mask);
+}
+
+bool WorldImpl::MemoStands(const CastMemo& memo) const {
+  const auto* c = static_cast<const Collider2D*>(Object::Resolve(memo.collider));  // the handle names a collider
+  if (c == nullptr || c->world_ != this || c->pending_ || c->fixtures_.empty() || c->shapeSerial_ != memo.shapes ||
+      !InMask(memo.mask, c->layer_)) {
+    return false;
+  }
+  const b2Body* b = c->body_ != nullptr ? c->body_->body_ : c->staticBody_;
+  if (b == nullptr || b != memo.body || !b->IsEnabled()) return false;
+  const b2Transform& xf = b->GetTransform();
+  return xf.p.x == memo.pose[0] && xf.p.y == memo.pose[1] && xf.q.s == memo.pose[2] && xf.q.c == memo.pose[3];
+}
+
+bool WorldImpl::BoxCastHits(Vec2 origin, Vec2 size, float angle, Vec2 direction, float distance, unsigned mask,
+                            CastMemo& memo) {
+  SyncIn(false);
+  Flush();
+  if (memo.hit && memo.origin == origin && memo.size == size && memo.angle == angle && memo.direction == direction &&
+      memo.distance == distance && memo.mask == mask && MemoStands(memo)) {
+    return true;
+  }
+  memo.hit = false;
+  RaycastHit2D first;
+  if (CastBox(origin, size, angle, direction, std::span<RaycastHit2D>(&first, 1), distance, mask) == 0) return false;
+  const Collider2D* c = first.collider;
+  const b2Body* b = c->body_ != nullptr ? c->body_->body_ : c->staticBody_;
+  if (b == nullptr) return true;  // found, but nothing to remember it by
+  memo.hit = true;
+  memo.origin = origin;
+  memo.size = size;
+  memo.angle = angle;
+  memo.direction = direction;
+  memo.distance = distance;
+  memo.mask = mask;
+  memo.collider = c->Handle();
+  memo.shapes = c->shapeSerial_;
+  memo.body = b;
+  const b2Transform& xf = b->GetTransform();
+  memo.pose[0] = xf.p.x;
+  memo.pose[1] = xf.p.y;
+  memo.pose[2] = xf.q.s;
+  memo.pose[3] = xf.q.c;
+  return true;
+}
+
+int WorldImpl::CastBox(Vec2 origin, Vec2 size, float angle, Vec2 direction, std::span<RaycastHit2D> results,
+                       float distance, unsigned mask) {
   const float len = std::hypot(direction.x, direction.y);
-  if (results.empty() || !(len > 0) || !std::isfinite(len) || !(distance >= 0)) return 0;
+  if (results.empty() || !(len > 0) || !std::isfinite(len) || !(distance >= 0) || !AnyOnLayers(mask)) return 0;
   const b2Vec2 o = ToB2(origin);
   const b2Vec2 dir(direction.x / len, direction.y / len);
   const float length = std::isinf(distance) ? RayLength(o) : distance;
@@ -160,13 +220,12 @@ int WorldImpl::BoxCast(Vec2 origin, Vec2 size, float angle, Vec2 direction, std:
   box.ComputeAABB(&a1, end, 0);
   a0.Combine(a1);
 
-  FixtureCollector candidates(queryFixtures_);
+  FixtureCollector candidates(queryFixtures_, mask);
   world_.QueryAABB(&candidates, a0);
   std::vector<RaycastHit2D>& hits = queryHits_;
   hits.clear();
   for (b2Fixture* f : candidates.found) {
     Collider2D* c = ColliderOf(f);
-    if (!InMask(mask, c->layer_)) continue;
     const b2Transform& xf = f->GetBody()->GetTransform();
     if (b2TestOverlap(f->GetShape(), 0, &box, 0, xf, start)) {
       hits.push_back({c, c->AttachedRigidbody(), origin, FromB2(-dir), 0.0f});
@@ -192,18 +251,17 @@ int WorldImpl::BoxCast(Vec2 origin, Vec2 size, float angle, Vec2 direction, std:
 int WorldImpl::OverlapCircle(Vec2 center, float radius, std::span<Collider2D*> results, unsigned mask) {
   SyncIn(false);
   Flush();
-  if (results.empty() || !(radius >= 0) || !std::isfinite(radius)) return 0;
+  if (results.empty() || !(radius >= 0) || !std::isfinite(radius) || !AnyOnLayers(mask)) return 0;
   b2CircleShape circle;
   circle.m_radius = std::max(radius, 0.5f * b2_linearSlop);
   const b2Transform at(ToB2(center), b2Rot(0));
   b2AABB box;
   circle.ComputeAABB(&box, at, 0);
-  FixtureCollector candidates(queryFixtures_);
+  FixtureCollector candidates(queryFixtures_, mask);
   world_.QueryAABB(&candidates, box);
   int n = 0;
   for (b2Fixture* f : candidates.found) {
     Collider2D* c = ColliderOf(f);
-    if (!InMask(mask, c->layer_)) continue;
     if (std::find(results.begin(), results.begin() + n, c) != results.begin() + n) continue;
     if (!b2TestOverlap(&circle, 0, f->GetShape(), 0, at, f->GetBody()->GetTransform())) continue;
     results[static_cast<std::size_t>(n++)] = c;

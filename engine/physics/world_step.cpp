@@ -66,8 +66,11 @@ void WorldImpl::Flush() {
       Attach(*c);
     }
   }
-  for (Rigidbody2D* rb : bodies_) {
-    if (rb->massDirty_) ApplyMass(*rb);
+  if (massPending_) {
+    massPending_ = false;
+    for (Rigidbody2D* rb : bodies_) {
+      if (rb->massDirty_) ApplyMass(*rb);
+    }
   }
   if (jointsPending_) {
     jointsPending_ = false;

@@ -56,8 +56,11 @@ bool GroundedService::IsGrounded() {
   const engine::Vec2 direction = distance > 0 ? engine::Vec2{_direction.x / distance, _direction.y / distance}
                                               : engine::Vec2{0, 0};
   auto& world = GetLoop().System<engine::PhysicsWorld>();
-  // A zero direction still reports what the box starts inside (at distance 0).
-  return world.BoxCast({at.x, at.y}, {1.0f, 1.0f}, 0.0f, direction, _hits, distance, LayerMaskOf(_mask)) > 0;
+  if (!_maskResolved) {
+    _maskBits = LayerMaskOf(_mask);
+    _maskResolved = true;
+  }
+  return world.BoxCastHits({at.x, at.y}, {1.0f, 1.0f}, 0.0f, direction, distance, _maskBits, _probe);
 }
 
 // --- RagdollEnemy ----------------------------------------------------------
@@ -158,6 +161,7 @@ void EnemyVoice::Initialize(RagdollEnemy& facade) {
   _animator = facade.GetGameObject().GetComponent<engine::Animator>();
   _silent = false;
   _bulletNear = false;
+  _bulletLayer = engine::Layers::NameToLayer("Bullet");
   const engine::Vec3 at = facade.GetTransform().Position();
   std::uint32_t x = 0, y = 0;
   std::memcpy(&x, &at.x, sizeof x);
@@ -207,7 +211,7 @@ engine::Routine EnemyVoice::Taunts() {
 
 void EnemyVoice::OnUpdate() {
   if (_silent || _fears.empty() || !_enemy) return;
-  const int bulletLayer = engine::Layers::NameToLayer("Bullet");
+  const int bulletLayer = _bulletLayer;
   if (bulletLayer < 0) return;
   const engine::Vec3 at = GetTransform().Position();
   std::array<engine::Collider2D*, 4> found{};

@@ -112,6 +112,7 @@ class EnemyVoice final : public engine::Component, public IEnemyService {
   engine::Ref<RagdollEnemy> _enemy;
   engine::Ref<engine::Animator> _animator;
   bool _bulletNear = false;
+  int _bulletLayer = -1;  // the "Bullet" layer, resolved when initialised
   bool _silent = false;  // dead or fallen: no more taunts or fear
   std::uint64_t _random = 0;
 };
@@ -139,10 +140,12 @@ class EnemyHitFlash final : public engine::Component, public IEnemyService {
 };
 
 // The footing probe: a 1 x 1 m box swept from `_raycastOrigin` along
-// `_direction` (its length is the distance) against the ground layers.
+// `_direction` (its length is the distance) against the ground layers. The
+// layer names are resolved at the first probe; a probe whose box is where it
+// was and whose ground has neither moved nor changed since the last one is
+// answered without casting (engine::CastMemo).
 class GroundedService final : public engine::Component {
  public:
-  static constexpr int _hitsCount = 10;
   static void Describe(engine::TypeBuilder<GroundedService>& t);
 
   // True while ground lies under the probe (also ground the box starts inside).
@@ -152,7 +155,9 @@ class GroundedService final : public engine::Component {
   std::vector<std::string> _mask;                   // layers that count as ground
   engine::Ref<engine::Transform> _raycastOrigin;    // where the probe starts; empty: this object
   engine::Vec2 _direction{0.0f, -0.3f};             // metres: direction and length of the sweep
-  std::array<engine::RaycastHit2D, _hitsCount> _hits{};  // reused by every probe
+  unsigned _maskBits = 0;                           // `_mask` resolved, once `_maskResolved`
+  bool _maskResolved = false;
+  engine::CastMemo _probe;                          // what the last probe stood on
 };
 
 class RagdollEnemy final : public engine::Component, public Core::IInitializable, public IHittable, public IPlankRider {

@@ -185,6 +185,56 @@ TEST_F(LayersAndQueries, BackToBackQueriesSeeEveryKindOfMove) {
   }
 }
 
+// A box cast that remembers what it stood on answers at once while nothing
+// it hit has changed; after every kind of change to the ground it answers
+// exactly as a fresh cast does.
+TEST_F(LayersAndQueries, RememberedCastAnswersAsAFreshCastAfterEveryChange) {
+  GameObject& holder = scene.CreateObject("Holder");
+  GameObject& shelf = Box("Shelf", {0, -0.5f}, {4, 1}, std::nullopt, &holder);
+  shelf.SetLayer(kWall);
+  GameObject& crate = Box("Crate", {6, -0.5f}, {1, 1}, RigidbodyType2D::Dynamic);
+  crate.SetLayer(kWall);
+  crate.GetComponent<Rigidbody2D>()->SetGravityScale(0);
+  loop.RunFrames(1);
+  const unsigned ground = 1u << kWall;
+  CastMemo memo;
+  RaycastHit2D hits[4];
+  auto probe = [&](Vec2 at) { return world.BoxCastHits(at, {1, 1}, 0, {0, -1}, 0.3f, ground, memo); };
+  auto fresh = [&](Vec2 at) { return world.BoxCast(at, {1, 1}, 0, {0, -1}, hits, 0.3f, ground) > 0; };
+
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+    Vec2 at;  // where the probe stands afterwards
+    bool grounded;
+  };
+  const Change changes[] = {
+      {"nothing", [] {}, {0, 0.6f}, true},
+      {"the ground's parent moved away", [&] { holder.GetTransform().SetLocalPosition({0, -3, 0}); }, {0, 0.6f}, false},
+      {"moved back", [&] { holder.GetTransform().SetLocalPosition({0, 0, 0}); }, {0, 0.6f}, true},
+      {"the probe moved off the end", [] {}, {2.8f, 0.6f}, false},
+      {"the probe moved back", [] {}, {0, 0.6f}, true},
+      {"the ground's shape moved aside", [&] { shelf.GetComponent<BoxCollider2D>()->SetOffset({10, 0}); }, {0, 0.6f},
+       false},
+      {"moved back under", [&] { shelf.GetComponent<BoxCollider2D>()->SetOffset({0, 0}); }, {0, 0.6f}, true},
+      {"the ground left the layers asked", [&] { shelf.SetLayer(kBullet); }, {0, 0.6f}, false},
+      {"came back to them", [&] { shelf.SetLayer(kWall); }, {0, 0.6f}, true},
+      {"the ground switched off", [&] { shelf.GetComponent<BoxCollider2D>()->SetEnabled(false); }, {0, 0.6f}, false},
+      {"switched on", [&] { shelf.GetComponent<BoxCollider2D>()->SetEnabled(true); }, {0, 0.6f}, true},
+      {"on a body", [] {}, {6, 0.6f}, true},
+      {"the body pushed away", [&] { crate.GetComponent<Rigidbody2D>()->SetLinearVelocity({0, -30}); }, {6, 0.6f},
+       false},
+      {"the ground destroyed", [&] { Destroy(shelf); }, {0, 0.6f}, false},
+  };
+  for (const Change& c : changes) {
+    c.apply();
+    loop.RunFrames(1);
+    EXPECT_EQ(fresh(c.at), c.grounded) << c.what;
+    EXPECT_EQ(probe(c.at), c.grounded) << c.what << ", first probe";
+    EXPECT_EQ(probe(c.at), c.grounded) << c.what << ", probe again";
+  }
+}
+
 // ---------------------------------------------------------------- project settings
 
 TEST_F(LayersAndQueries, ShippedProjectFileLoadsClean) {
