@@ -1,4 +1,4 @@
-// The feel of a hit on the shipped level 5, whose solution sets off a barrel
+// The feel of a hit on the shipped level 4, whose solution sets off a barrel
 // that kills both enemies: the blast shakes the picture and only the
 // picture, and the winning kill plays in slow motion for a moment.
 
@@ -24,8 +24,8 @@ TEST_F(HitFeel, ABlastShakesOnlyThePictureAndTheWinningKillIsSlow) {
   app::Application application(loop);
   app::DriverOptions options;
   options.startScene = app::Application::kGameScene;
-  options.level = 5;
-  options.inputFile = std::string(TARVIX_CONTENT_DIR) + "/solutions/level05.input";
+  options.level = 4;
+  options.inputFile = std::string(TARVIX_CONTENT_DIR) + "/solutions/level04.input";
   options.events = true;
   std::ostringstream events;
   {

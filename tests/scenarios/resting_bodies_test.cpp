@@ -1,4 +1,4 @@
-// After a win, level 3's dead enemy and everything the shot knocked over come
+// After a win, level 22's dead enemy and everything the shot knocked over come
 // to rest and fall asleep as they would in a world of bare physics bodies: no
 // pose the engine writes back itself, nor its rounding, keeps them awake (an
 // awake ragdoll costs a full step every frame after each kill).
@@ -35,8 +35,8 @@ TEST_F(RestingBodies, EveryBodyOfAWonLevelFallsAsleepSoonAfterItComesToRest) {
   app::Application application(loop);
   app::DriverOptions options;
   options.startScene = app::Application::kGameScene;
-  options.level = 3;
-  options.inputFile = (fs::path(TARVIX_CONTENT_DIR) / "solutions/level03.input").string();
+  options.level = 22;
+  options.inputFile = (fs::path(TARVIX_CONTENT_DIR) / "solutions/level22.input").string();
   auto driver = std::make_unique<app::Driver>(application, options, events);
   std::string error;
   ASSERT_TRUE(driver->Prepare(error)) << error;

@@ -162,7 +162,7 @@ TEST_F(LevelChecker, TellsANeededObjectFromOneTheLevelWinsWithout) {
 
   // The shipped stone level cannot be won without its stone.
   options.contentDir = TARVIX_CONTENT_DIR;
-  options.onlyLevel = 8;
+  options.onlyLevel = 24;
   const levels::CheckReport stone = levels::Check(options, progress);
   ASSERT_EQ(stone.levels.size(), 1u);
   ASSERT_EQ(stone.levels[0].needs.size(), 1u);
