@@ -1,5 +1,7 @@
 #include "app/content_check.h"
 
+#include "app/application.h"
+
 #include "engine/core/loop.h"
 #include "engine/data/loader.h"
 #include "engine/scene/game_object.h"
@@ -9,6 +11,8 @@
 #include "game/enemies/enemy_animation.h"
 #include "game/level/level_content_check.h"
 #include "game/level/level_service.h"
+
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 
@@ -103,6 +107,8 @@ std::vector<std::string> CheckLevelText(const engine::Registry& registry, const 
   {
     engine::TemplateLibrary library(registry, loop, contentRoot);
     try {
+      // The level names the project's layers: this loop's own settings.
+      Application::LoadProjectSettings(contentRoot);
       const engine::GameObject& tree = library.LoadText(file, text);
       if (tree.GetComponent<Tarvix::LevelService>() == nullptr) {
         errors.push_back(engine::ContentError(file, "/components", "a level's root needs a LevelService").what());
@@ -118,6 +124,41 @@ std::vector<std::string> CheckLevelText(const engine::Registry& registry, const 
     loop.FlushDestroys();
   }
   return errors;
+}
+
+}  // namespace app
+
+namespace app {
+
+std::string CheckFieldValue(const engine::Registry& registry, const std::filesystem::path& contentRoot,
+                            std::string_view file, std::string_view pointer, std::string_view componentType,
+                            std::string_view field, std::string_view valueJson) {
+  nlohmann::ordered_json value;
+  try {
+    value = nlohmann::ordered_json::parse(valueJson.begin(), valueJson.end());
+  } catch (const nlohmann::ordered_json::exception&) {
+    return engine::ContentError(std::string(file), std::string(pointer), "expected a JSON value").what();
+  }
+  nlohmann::ordered_json component = nlohmann::ordered_json::object();
+  component["type"] = componentType;
+  component[std::string(field)] = std::move(value);
+  nlohmann::ordered_json node = nlohmann::ordered_json::object();
+  node["name"] = "Field";
+  node["components"] = nlohmann::ordered_json::array({std::move(component)});
+  // Where the loader finds the value in that node (field names are plain identifiers).
+  const std::string at = "/components/0/" + std::string(field);
+  engine::Loop loop;
+  engine::TemplateLibrary library(registry, loop, contentRoot);
+  try {
+    library.LoadText(file, node.dump());
+  } catch (const engine::ContentError& e) {
+    // The same detail, at the value's place in the level.
+    const std::string& path = e.JsonPath();
+    const std::string below = path.rfind(at, 0) == 0 ? path.substr(at.size()) : std::string();
+    return engine::ContentError(std::string(file), std::string(pointer) + below, e.Detail()).what();
+  }
+  loop.FlushDestroys();
+  return {};
 }
 
 }  // namespace app

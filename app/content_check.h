@@ -4,8 +4,9 @@
 // them to the one level it edits: every message is the loader's or the
 // game's own ContentError text, "file: /json/pointer: what".
 //
-// Both build in the caller's thread: load the project's settings
-// (Application::LoadProjectSettings) first, since templates name its layers.
+// Each builds in a Loop of its own on the caller's thread; CheckLevelText
+// loads the project's settings (the layers templates name) into it. For
+// CheckGameContent load them first (Application::LoadProjectSettings).
 
 #include <filesystem>
 #include <string>
@@ -35,5 +36,16 @@ void CheckGameContent(engine::TemplateLibrary& library, const engine::Scene* gam
 // their type and animation names that are no trigger. Empty when clean.
 std::vector<std::string> CheckLevelText(const engine::Registry& registry, const std::filesystem::path& contentRoot,
                                         std::string_view file, std::string_view text);
+
+// One value of a component's field judged as the loader judges it in a
+// level: `valueJson` (JSON text) as `field` of a `componentType` component.
+// Empty when it loads; else the message --check-content would print for it
+// at `pointer` (the value's JSON pointer in `file`), e.g.
+// "levels/level07.json: /components/0/_firstDelay: expected a number from 0
+// to 60, found 700". Builds in a Loop of its own, so it can run in the
+// editor's frame without touching the game's loop.
+std::string CheckFieldValue(const engine::Registry& registry, const std::filesystem::path& contentRoot,
+                            std::string_view file, std::string_view pointer, std::string_view componentType,
+                            std::string_view field, std::string_view valueJson);
 
 }  // namespace app

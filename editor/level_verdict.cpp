@@ -103,8 +103,6 @@ LevelVerdict LevelVerdictService::Judge(const Job& job) {
   verdict.revision = job.revision;
   try {
     const std::filesystem::path root = engine::DefaultContentRoot();
-    // This thread's own layer names, as the content check needs them.
-    app::Application::LoadProjectSettings(root);
     engine::Registry registry;
     app::Application::RegisterComponents(registry);
     verdict.errors = app::CheckLevelText(registry, root, job.file, job.text);
