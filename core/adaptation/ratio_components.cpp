@@ -2,14 +2,24 @@
 
 #include "engine/core/log.h"
 #include "engine/data/registry.h"
+#include "engine/platform/device.h"
 #include "engine/render/camera.h"
 #include "engine/scene/game_object.h"
+
+#include <algorithm>
 
 namespace Core {
 
 void CameraRatioComponent::Describe(engine::TypeBuilder<CameraRatioComponent>& t) {
   t.Field("_distantSize", &CameraRatioComponent::_distantSize)
-      .Field("_distantPosition", &CameraRatioComponent::_distantPosition);
+      .Field("_distantPosition", &CameraRatioComponent::_distantPosition)
+      .Field("_fitHalfWidth", &CameraRatioComponent::_fitHalfWidth)
+      .Range(0, engine::kWorldBound);
+}
+
+float CameraRatioComponent::DistantSizeFor(float aspect) const {
+  if (!(_fitHalfWidth > 0.0f) || !(aspect > 0.0f)) return _distantSize;
+  return std::max(_distantSize, _fitHalfWidth / aspect);
 }
 
 void CameraRatioComponent::Initialize() {
@@ -34,7 +44,10 @@ void CameraRatioComponent::UpdateState(float coefficient) {
     return;
   }
   if (coefficient < _coefficientBorder) {
-    camera->SetOrthographicSize(_distantSize);  // refuses (with an error) a size that is not positive
+    const float width = static_cast<float>(engine::platform::Device::ScreenWidth());
+    const float height = static_cast<float>(engine::platform::Device::ScreenHeight());
+    // Refuses (with an error) a size that is not positive.
+    camera->SetOrthographicSize(DistantSizeFor(height > 0.0f ? width / height : 0.0f));
     GetTransform().SetPosition(_distantPosition);
   } else {
     camera->SetOrthographicSize(_normalSize);

@@ -6,7 +6,12 @@
 // differences between 16:9 phones) the camera takes a prepared distant
 // framing, `_distantSize` and `_distantPosition`, that a level designer
 // chooses to show the whole level; otherwise it goes back to the framing it
-// had when the handler initialised it.
+// had when the handler initialised it. A distant framing only holds the
+// level's width down to some shape (size 8 shows 21.3 units across on 4:3,
+// fewer on a portrait phone), so `_fitHalfWidth`, when positive, is the half
+// width that must always show: on a screen too narrow for it the distant
+// size grows to width / (2 x aspect), about the same centre, and the level
+// is letterboxed above and below instead of cut at its sides.
 //
 // HorizontalRatioComponent spreads a side element on screens clearly wider
 // than the layout (coefficient above 1.2): its local x becomes the authored x
@@ -42,14 +47,19 @@ class CameraRatioComponent final : public RatioComponent {
   engine::Vec3 NormalPosition() const { return _normalPosition; }
 
   // For scenes built in code; content files set these fields by name.
-  void SetDistantFraming(float size, engine::Vec3 position) {
+  void SetDistantFraming(float size, engine::Vec3 position, float fitHalfWidth = 0.0f) {
     _distantSize = size;
     _distantPosition = position;
+    _fitHalfWidth = fitHalfWidth;
   }
+  // The orthographic size the distant framing takes on a screen of this
+  // width / height: `_distantSize`, grown to show `_fitHalfWidth` each side.
+  float DistantSizeFor(float aspect) const;
 
  private:
   float _distantSize = 0.0f;         // orthographic size (half the view's height, world units) on narrow screens
   engine::Vec3 _distantPosition{};   // the camera's world position on narrow screens
+  float _fitHalfWidth = 0.0f;        // world units that always show each side of the centre on narrow screens; 0: none
   float _normalSize = 0.0f;          // recorded by Initialize
   engine::Vec3 _normalPosition{};    // recorded by Initialize
   engine::Ref<engine::Camera> _camera;

@@ -3,6 +3,7 @@
 #include "engine/data/registry.h"
 #include "game/level/background_image_setter.h"
 #include "game/level/game_installer.h"
+#include "game/level/ground_extension.h"
 #include "game/level/hit_feedback.h"
 #include "game/level/level_container.h"
 #include "game/level/level_notes.h"
@@ -26,6 +27,7 @@ void RegisterLevelComponents(engine::Registry& r) {
   r.Enum<HostageType>("HostageType",
                       {{"Panda", HostageType::Panda}, {"Elephant", HostageType::Elephant}, {"Dog", HostageType::Dog}});
   r.Register<GameInstaller>("GameInstaller");
+  r.Register<GroundExtension>("GroundExtension");
   r.Register<HitFeedback>("HitFeedback");
   r.Register<LevelSwitcher>("LevelSwitcher");
   r.Register<LevelContainer>("LevelContainer");

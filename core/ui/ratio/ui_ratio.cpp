@@ -4,6 +4,7 @@
 #include "engine/data/registry.h"
 #include "engine/platform/device.h"
 #include "engine/scene/game_object.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
 
 #include <cmath>
@@ -75,6 +76,23 @@ void UISafeArea::Refresh(bool /*isLow*/) {
   }
   rect->anchorMin = anchorMin;
   rect->anchorMax = anchorMax;
+}
+
+void UIAspectCover::Describe(engine::TypeBuilder<UIAspectCover>& t) {
+  t.Field("_aspect", &UIAspectCover::_aspect).Range(0.01, 100);
+}
+
+void UIAspectCover::Refresh(bool /*isLow*/) {
+  engine::RectTransform* rect = _transform.Get();
+  const engine::Canvas* canvas = rect != nullptr ? rect->RootCanvas() : nullptr;
+  if (canvas == nullptr || !(_aspect > 0.0f)) return;
+  const engine::Vec2 size = canvas->Size();
+  if (!(size.x > 0.0f) || !(size.y > 0.0f)) return;
+  const engine::Vec2 cover = size.x / size.y > _aspect ? engine::Vec2{size.x, size.x / _aspect}
+                                                       : engine::Vec2{size.y * _aspect, size.y};
+  rect->anchorMin = rect->anchorMax = rect->pivot = {0.5f, 0.5f};
+  rect->anchoredPosition = {0.0f, 0.0f};
+  rect->sizeDelta = cover;
 }
 
 }  // namespace Core::UI

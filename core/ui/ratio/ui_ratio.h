@@ -2,7 +2,8 @@
 // UIRatio and its four kinds: interface elements that take one of two
 // authored states by the screen's class, low (width / height at most 1.7:
 // 4:3 tablets, portrait phones) or large (16:9 and wider), and UISafeArea,
-// which stretches its rectangle over the screen's safe area.
+// which stretches its rectangle over the screen's safe area, and
+// UIAspectCover, which keeps a picture of a fixed shape covering the screen.
 //
 // Who owns what: a UIRatioService on the canvas collects these components,
 // initialises them once and calls Refresh whenever the screen changes
@@ -101,6 +102,22 @@ class UISafeArea final : public UIRatio {
  private:
   bool _isConformX = true;  // follows the safe area horizontally
   bool _isConformY = true;  // follows the safe area vertically
+};
+
+// UIAspectCover sizes its element to the smallest rectangle of `_aspect`
+// (width / height) that covers its canvas, centred on it, so a backdrop
+// drawn for one screen shape fills any other without stretching: a wider
+// screen crops its top and bottom, a narrower one its sides. Like
+// UISafeArea it belongs directly under the canvas. A canvas without area or
+// an aspect that is not positive changes nothing.
+class UIAspectCover final : public UIRatio {
+ public:
+  static void Describe(engine::TypeBuilder<UIAspectCover>& t);
+  void Refresh(bool isLow) override;
+  void SetAspect(float aspect) { _aspect = aspect; }
+
+ private:
+  float _aspect = 16.0f / 9.0f;  // the picture's width / height
 };
 
 }  // namespace Core::UI

@@ -1,5 +1,6 @@
 #include "core/ui/ratio/ui_ratio_service.h"
 
+#include "core/ui/ratio/ui_world_align.h"
 #include "engine/data/registry.h"
 #include "engine/scene/game_object.h"
 
@@ -48,6 +49,8 @@ void RegisterUiRatioComponents(engine::Registry& registry) {
   registry.Register<UIRatioScale>("UIRatioScale");
   registry.Register<UIRatioSize>("UIRatioSize");
   registry.Register<UISafeArea>("UISafeArea");
+  registry.Register<UIAspectCover>("UIAspectCover");
+  registry.Register<UIWorldAlign>("UIWorldAlign");
 }
 
 }  // namespace Core::UI

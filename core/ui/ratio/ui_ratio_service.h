@@ -59,8 +59,9 @@ class UIRatioService final : public engine::Component, public IInitializable {
   std::vector<engine::Ref<UIRatio>> _ratios;
 };
 
-// Registers UIRatioService, UIRatioPosition, UIRatioScale, UIRatioSize and
-// UISafeArea with the component registry.
+// Registers UIRatioService, UIRatioPosition, UIRatioScale, UIRatioSize,
+// UISafeArea, UIAspectCover and UIWorldAlign (ui_world_align.h) with the
+// component registry.
 void RegisterUiRatioComponents(engine::Registry& registry);
 
 }  // namespace Core::UI

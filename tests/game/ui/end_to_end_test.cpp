@@ -175,7 +175,7 @@ TEST_F(EndToEnd, AWinPaysAndContinuesToTheNextLevelAndALossRestartsTheSameOne) {
   EXPECT_EQ(Events(), (std::vector<std::string>{"scene_loaded Tarvix", "tutorial_shown 1", "level_started 1"}));
   EXPECT_TRUE(Shown("Tutorial")) << "level 1 has a tutorial";
   EXPECT_EQ(Title(), "LEVEL 1");
-  Tap("Tutorial/CloseButton");
+  Tap("Tutorial/SafeArea/CloseButton");
   EXPECT_FALSE(Shown("Tutorial"));
 
   // Win level 1.
@@ -201,7 +201,7 @@ TEST_F(EndToEnd, AWinPaysAndContinuesToTheNextLevelAndALossRestartsTheSameOne) {
   EXPECT_TRUE(Shown("GameCanvas"));
   EXPECT_EQ(Title(), "LEVEL 2");
   EXPECT_TRUE(Shown("Tutorial")) << "level 2 has a tutorial too";
-  Tap("Tutorial/CloseButton");
+  Tap("Tutorial/SafeArea/CloseButton");
 
   // Lose level 2: two misses, the grace time, the hand-over.
   mark = game.EventLines().size();

@@ -238,7 +238,7 @@ TEST_F(GameUiTest, EachOfTheFirstSixLevelsHasItsOwnMovingTutorialThatItsCloseBut
   tutorial->TryPlayTutorial(1);
   Tap("GameCanvas/SafeArea/ReplayButton");
   EXPECT_EQ(replays, 1);
-  Tap("Tutorial/CloseButton");
+  Tap("Tutorial/SafeArea/CloseButton");
 
   for (int level = 1; level <= 6; ++level) {
     tutorial->TryPlayTutorial(level);
@@ -251,7 +251,7 @@ TEST_F(GameUiTest, EachOfTheFirstSixLevelsHasItsOwnMovingTutorialThatItsCloseBut
     const engine::Vec2 dragged = hand.GetSkeleton().FindBone("hand")->WorldPosition();
     EXPECT_GT(std::abs(dragged.x - pressed.x) + std::abs(dragged.y - pressed.y), 50.0f) << level;
     if (level == 1) Screenshot("tutorial.png");
-    Tap("Tutorial/CloseButton");
+    Tap("Tutorial/SafeArea/CloseButton");
     EXPECT_FALSE(Shown("Tutorial")) << level;
   }
   tutorial->TryPlayTutorial(7);
