@@ -161,10 +161,10 @@ TEST_F(GameFlow, AReplayFromLevelSelectLeavesTheSavedCounterAsItWas) {
 }
 
 TEST_F(GameFlow, ALossSaysWhyAndARestartForgetsTheLastReason) {
-  // Level 15 (one bullet): a shot at the panda before the enemy loses it
+  // Level 8 (one bullet): a shot at the panda before the enemy loses it
   // at once; restarted, a shot into the ground loses it when the grace ends.
   const std::vector<std::string> lines =
-      PlayScript(15, "2 down 790 590\n4 up 790 590\n230 tap RestartButton\n262 down 100 660\n264 up 100 660\n", 480);
+      PlayScript(8, "2 down 790 590\n4 up 790 590\n230 tap RestartButton\n262 down 100 660\n264 up 100 660\n", 480);
   const int struck = FrameOf(lines, "hostage_struck");
   ASSERT_GT(struck, 0) << ::testing::PrintToString(lines);
   EXPECT_EQ(FrameOf(lines, "level_lost", R"("reason":"hostage")"), struck);
