@@ -5,6 +5,8 @@
 #include "app/driver.h"
 #include "app/editor_mode.h"
 #include "app/options.h"
+#include "editor/editor_session.h"
+#include "editor/side_panels.h"
 #include "engine/core/log.h"
 #include "engine/core/loop.h"
 #include "engine/core/random.h"
@@ -185,6 +187,9 @@ int main(int argc, char** argv) {
   // the loading view, run by the play driver (which only watches and
   // replays unless --level, --input, --record or --events ask for more).
   app::Application application(loop);
+  // The level editor's inspector, level panel and verdict, for --edit and F2 in the game.
+  editor::InstallSidePanels(loop.System<editor::EditorSession>(), application.GetRegistry(),
+                            application.Library().ContentRoot());
   app::DriverOptions play;
   play.startScene = options.startScene;
   play.level = options.level;

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -167,7 +168,7 @@ std::vector<InspectorComponent> Inspector::Inspect(const Json& level, const std:
   }
 
   const auto components = node->find("components");
-  if (components == node->end() || !components->is_array()) return out;
+  if (components == node->end() || !components->is_array()) return Ordered(std::move(out));
   for (std::size_t i = 0; i < components->size(); ++i) {
     const Json& c = (*components)[i];
     const engine::TypeInfo* info = c.is_object() ? registry_->Find(c.value("type", std::string())) : nullptr;
@@ -184,7 +185,15 @@ std::vector<InspectorComponent> Inspector::Inspect(const Json& level, const std:
     }
     out.push_back(std::move(component));
   }
-  return out;
+  return Ordered(std::move(out));
+}
+
+std::vector<InspectorComponent> Inspector::Ordered(std::vector<InspectorComponent> components) const {
+  std::stable_partition(components.begin(), components.end(), [this](const InspectorComponent& c) {
+    const engine::TypeInfo* info = registry_->Find(c.type);
+    return info != nullptr && info->role == engine::ComponentRole::Scripted;
+  });
+  return components;
 }
 
 std::optional<InspectorField> Inspector::Find(const Json& level, const std::string& nodePointer,

@@ -61,8 +61,10 @@ class Inspector {
  public:
   Inspector(const engine::Registry& registry, std::filesystem::path contentRoot);
 
-  // The components of the node at `nodePointer` in `level`, in file order;
-  // empty when the pointer names no node. Unregistered types are left out.
+  // The components of the node at `nodePointer` in `level`: the game's own
+  // behaviour first, then the engine's scenery (colliders, bodies,
+  // renderers), each in file order; empty when the pointer names no node.
+  // Unregistered types are left out.
   std::vector<InspectorComponent> Inspect(const Json& level, const std::string& nodePointer) const;
   // One field of the node (by component type and field name), if it has it.
   std::optional<InspectorField> Find(const Json& level, const std::string& nodePointer, const std::string& component,
@@ -90,6 +92,7 @@ class Inspector {
   const Defaults& DefaultsOf(const engine::TypeInfo& info) const;
   const Json* TemplateRoot(const std::string& path) const;
   InspectorField Describe(const engine::TypeInfo& info, const engine::FieldInfo& field) const;
+  std::vector<InspectorComponent> Ordered(std::vector<InspectorComponent> components) const;
 
   const engine::Registry* registry_;
   std::filesystem::path root_;

@@ -1,7 +1,10 @@
 #include "editor/level_panel.h"
 
 #include "app/application.h"
+#include "editor/level_set.h"
 #include "engine/platform/file_access.h"
+
+#include <algorithm>
 
 namespace editor {
 
@@ -129,12 +132,11 @@ std::filesystem::path LevelPanel::SceneFile() const {
 }
 
 std::optional<LevelPanel::List> LevelPanel::ListOf(const std::string& file) const {
-  Json scene;
+  LevelSet set;
   std::string error;
-  if (!ReadScene(SceneFile(), scene, error)) return std::nullopt;
-  for (const List list : {List::First, List::Looping}) {
-    if (Lists(Holder(scene, list), file)) return list;
-  }
+  if (!ReadLevelSet(root_, set, error)) return std::nullopt;
+  if (std::find(set.first.begin(), set.first.end(), file) != set.first.end()) return List::First;
+  if (std::find(set.looping.begin(), set.looping.end(), file) != set.looping.end()) return List::Looping;
   return std::nullopt;
 }
 
