@@ -112,8 +112,17 @@ bool OpenEditor(Application& application, int place, const std::string& newName,
 
 EditorMode::EditorMode(Application& application) : application_(&application) {
   application.AddSceneHook([this](std::string_view name, engine::Scene& scene, engine::Context&) {
+    // Every scene the director composes comes through here, whole (dormant):
+    // a scene that takes the place of a freed one is never mistaken for it.
+    Classify(scene);
     if (application_ != nullptr && !pendingTrial_.empty() && name == Application::kGameScene) InstallTrial(scene);
   });
+}
+
+void EditorMode::Classify(engine::Scene& scene) {
+  classified_ = &scene;
+  editorScene_ = scene.FindObjectOfType<editor::EditorScreen>(true) != nullptr;
+  gameScene_ = scene.FindObjectOfType<Tarvix::LevelSwitcher>(true) != nullptr;
 }
 
 void EditorMode::PointerEvents() {
@@ -121,13 +130,14 @@ void EditorMode::PointerEvents() {
   engine::Scene* scene = application_->CurrentScene();
   if (scene == nullptr) return;
   auto* session = application_->GetLoop().FindSystem<editor::EditorSession>();
-  if (scene->FindObjectOfType<editor::EditorScreen>(true) != nullptr) {
+  if (scene != classified_) Classify(*scene);
+  if (editorScene_) {
     playing_ = false;
     const bool asked = session != nullptr && session->TakePlayRequest();
     if (asked || Input::GetKeyDown(Key::F5)) Play();
     return;
   }
-  if (scene->FindObjectOfType<Tarvix::LevelSwitcher>(true) == nullptr) {
+  if (!gameScene_) {
     playing_ = false;  // left the game another way (home): no trial runs
     return;
   }

@@ -55,9 +55,16 @@ class EditorMode final : public engine::LoopSystem {
   void Play();
   void InstallTrial(engine::Scene& scene);
   void EditCurrentLevel(engine::Scene& scene);
+  // What kind of scene `scene` is, looked up once per composed scene: a walk
+  // over every component of a level every frame cost more than the rest of
+  // the frame.
+  void Classify(engine::Scene& scene);
 
   Application* application_;
   bool playing_ = false;
+  const engine::Scene* classified_ = nullptr;  // the scene the two flags below describe
+  bool editorScene_ = false;                   // it holds an EditorScreen
+  bool gameScene_ = false;                     // it holds a LevelSwitcher
   std::string pendingTrial_;  // the library's name for the trial level, until the game scene takes it
   int pendingPlace_ = 0;
   int trials_ = 0;
