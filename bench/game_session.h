@@ -37,6 +37,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -49,7 +50,12 @@ namespace bench {
 
 namespace fs = std::filesystem;
 
-inline fs::path ShippedContent() { return TARVIX_CONTENT_DIR; }
+// The shipped content: $TARVIX_CONTENT when set (as for the game itself; a
+// copy of the content an older build reads), else the checked-in content/.
+inline fs::path ShippedContent() {
+  const char* set = std::getenv("TARVIX_CONTENT");
+  return set != nullptr && *set != '\0' ? fs::path(set) : fs::path(TARVIX_CONTENT_DIR);
+}
 
 // A folder of links to the shipped content whose game scene's first level is
 // bench/content/levels/`level` (stress.json, shelves_40.json...). Made once

@@ -127,12 +127,46 @@ void Loop::ForEachSystem(F call) {
   for (std::size_t i = 0, n = phase_.size(); i < n; ++i) call(*phase_[i]);
 }
 
+void Loop::JoinHooks(Component& c) {
+  for (int hook = 0; hook < kHookCount; ++hook) {
+    if ((c.emptyHooks_ & (1u << hook)) != 0 || c.hookIndex_[hook] >= 0) continue;
+    HookList& list = hooks_[hook];
+    c.hookIndex_[hook] = static_cast<int>(list.items.size());
+    list.items.push_back(&c);
+    ++list.count;
+  }
+}
+
+void Loop::LeaveHook(Component& c, int hook) {
+  const int at = c.hookIndex_[hook];
+  if (at < 0) return;
+  hooks_[hook].items[static_cast<std::size_t>(at)] = nullptr;
+  --hooks_[hook].count;
+  c.hookIndex_[hook] = -1;
+}
+
+template <class F>
+void Loop::RunHook(int hook, const char* name, F call) {
+  // Components that join while this runs wait for the next pass, as they
+  // would in the live list.
+  std::vector<Component*>& items = hooks_[hook].items;
+  for (std::size_t i = 0, n = items.size(); i < n; ++i) {
+    Component* c = items[i];
+    if (c == nullptr || !c->started_) continue;
+    CallHook(*c, name, [&] { call(*c); });
+    // The empty default answered: nothing to call from now on. (A component
+    // that left the list during its own call is no longer in this slot.)
+    if (items[i] == c && (c->emptyHooks_ & (1u << hook)) != 0) LeaveHook(*c, hook);
+  }
+}
+
 void Loop::EnableComponent(Component& c) {
   if (c.live_) return;
   c.live_ = true;
   c.liveIndex_ = static_cast<int>(live_.size());
   live_.push_back(&c);
   ++liveCount_;
+  JoinHooks(c);
   if (!c.started_) pendingStart_.push_back(c.Handle());
   CallHook(c, "OnEnable", [&] { c.OnEnable(); });
 }
@@ -143,6 +177,7 @@ void Loop::DisableComponent(Component& c) {
   live_[static_cast<std::size_t>(c.liveIndex_)] = nullptr;
   c.liveIndex_ = -1;
   --liveCount_;
+  for (int hook = 0; hook < kHookCount; ++hook) LeaveHook(c, hook);
   CallHook(c, "OnDisable", [&] { c.OnDisable(); });
 }
 
@@ -174,14 +209,26 @@ void Loop::StartPending() {
 }
 
 void Loop::CompactLive() {
-  if (live_.size() == liveCount_) return;
-  std::size_t out = 0;
-  for (Component* c : live_) {
-    if (c == nullptr) continue;
-    c->liveIndex_ = static_cast<int>(out);
-    live_[out++] = c;
+  if (live_.size() != liveCount_) {
+    std::size_t out = 0;
+    for (Component* c : live_) {
+      if (c == nullptr) continue;
+      c->liveIndex_ = static_cast<int>(out);
+      live_[out++] = c;
+    }
+    live_.resize(out);
   }
-  live_.resize(out);
+  for (int hook = 0; hook < kHookCount; ++hook) {
+    HookList& list = hooks_[hook];
+    if (list.items.size() == list.count) continue;
+    std::size_t out = 0;
+    for (Component* c : list.items) {
+      if (c == nullptr) continue;
+      c->hookIndex_[hook] = static_cast<int>(out);
+      list.items[out++] = c;
+    }
+    list.items.resize(out);
+  }
 }
 
 void Loop::RunFrame(double realDelta) {
@@ -206,10 +253,7 @@ void Loop::RunFrame(double realDelta) {
     t.fixedTime += kFixed;
     t.inFixedStep = true;
     StartPending();
-    for (std::size_t i = 0, n = live_.size(); i < n; ++i) {
-      Component* c = live_[i];
-      if (c != nullptr && c->started_) CallHook(*c, "OnFixedUpdate", [c] { c->OnFixedUpdate(); });
-    }
+    RunHook(kFixedUpdateHook, "OnFixedUpdate", [](Component& c) { c.OnFixedUpdate(); });
     ForEachSystem([](LoopSystem& s) { s.FixedStep(); });
     scheduler_.ResumeFixedStep();
     t.inFixedStep = false;
@@ -220,20 +264,14 @@ void Loop::RunFrame(double realDelta) {
 
   // 4. Start, then update.
   StartPending();
-  for (std::size_t i = 0, n = live_.size(); i < n; ++i) {
-    Component* c = live_[i];
-    if (c != nullptr && c->started_) CallHook(*c, "OnUpdate", [c] { c->OnUpdate(); });
-  }
+  RunHook(kUpdateHook, "OnUpdate", [](Component& c) { c.OnUpdate(); });
 
   // 5. Routines and delayed calls.
   scheduler_.ResumeFrame();
 
   // 6. Animation, then late update.
   ForEachSystem([](LoopSystem& s) { s.Animate(); });
-  for (std::size_t i = 0, n = live_.size(); i < n; ++i) {
-    Component* c = live_[i];
-    if (c != nullptr && c->started_) CallHook(*c, "OnLateUpdate", [c] { c->OnLateUpdate(); });
-  }
+  RunHook(kLateUpdateHook, "OnLateUpdate", [](Component& c) { c.OnLateUpdate(); });
 
   // 7. Render.
   ForEachSystem([](LoopSystem& s) { s.Render(); });

@@ -173,6 +173,13 @@ class Loop {
   friend class GameObject;
   friend class Component;
 
+  // The per-frame hooks the loop keeps a list of callers for.
+  enum Hook : int { kFixedUpdateHook = 0, kUpdateHook = 1, kLateUpdateHook = 2, kHookCount = 3 };
+  void JoinHooks(Component& c);
+  void LeaveHook(Component& c, int hook);
+  template <class F>
+  void RunHook(int hook, const char* name, F call);
+
   // Lifecycle transitions of one component, with their hooks.
   void EnableComponent(Component& c);
   void DisableComponent(Component& c);
@@ -207,6 +214,15 @@ class Loop {
 
   std::vector<Component*> live_;      // active and enabled components; null where removed
   std::size_t liveCount_ = 0;
+  // Per hook, the live components that may override it, in the order of
+  // live_ (the order they became live in): each joins when it becomes live,
+  // unless it is known to leave the hook empty, and leaves when it stops
+  // being live or when its empty default runs. Null where removed.
+  struct HookList {
+    std::vector<Component*> items;
+    std::size_t count = 0;
+  };
+  HookList hooks_[kHookCount];
   std::vector<ObjectHandle> pendingStart_;
   std::vector<ObjectHandle> destroyQueue_;
   bool quitRequested_ = false;

@@ -27,6 +27,7 @@ Component::~Component() {
       liveIndex_ = -1;
       --loop.liveCount_;
     }
+    for (int hook = 0; hook < Loop::kHookCount; ++hook) loop.LeaveHook(*this, hook);
     loop.GetScheduler().StopAll(*this);
     loop.GetScheduler().CancelAllInvokes(*this);
   }

@@ -16,6 +16,11 @@
 //   OnDestroy         once, when freed at the end of the frame (only if it was created)
 // An exception thrown from a hook is caught, logged with the object's and the
 // component's names, and the frame goes on.
+//
+// The loop calls OnFixedUpdate, OnUpdate and OnLateUpdate only on components
+// whose class overrides them: the empty default of each notes, the first time
+// it runs for a component, that the loop can leave that component out of the
+// hook from then on. So an override must not call Component's own default.
 
 #include "engine/scene/component_role.h"
 #include "engine/scene/object.h"
@@ -76,9 +81,9 @@ class Component : public Object {
   virtual void OnCreate() {}
   virtual void OnEnable() {}
   virtual void OnStart() {}
-  virtual void OnUpdate() {}
-  virtual void OnLateUpdate() {}
-  virtual void OnFixedUpdate() {}
+  virtual void OnUpdate() { emptyHooks_ |= kUpdateBit; }
+  virtual void OnLateUpdate() { emptyHooks_ |= kLateUpdateBit; }
+  virtual void OnFixedUpdate() { emptyHooks_ |= kFixedUpdateBit; }
   virtual void OnCollisionBegin(const Collision2D&) {}
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
@@ -102,6 +107,11 @@ class Component : public Object {
   bool destroyed_ = false;   // OnDestroy has run
   bool injected_ = false;    // a context has run its Construct: never twice
   int liveIndex_ = -1;       // slot in the loop's live list
+  // The per-frame hooks known to be the empty defaults, and the slot of each
+  // in the loop's list of that hook (-1: not in it); indexed by Loop::Hook.
+  static constexpr unsigned kFixedUpdateBit = 1u, kUpdateBit = 2u, kLateUpdateBit = 4u;
+  unsigned emptyHooks_ = 0;
+  int hookIndex_[3] = {-1, -1, -1};
   int routineCount_ = 0;
   ComponentRole role_ = ComponentRole::Scripted;
 };

@@ -86,7 +86,9 @@ void RectTransform::Layout(const UiRect& parentRect) {
   const Vec2 p = PlaceIn(parentRect).position;
   anchoredPosition = EffectiveAnchored();
   const Vec3 local = GetTransform().LocalPosition();
-  GetTransform().SetLocalPosition({p.x, p.y, local.z});
+  // Written only when it moves: a write counts as a change of the scene's
+  // transforms, which every system mirroring world poses would walk for.
+  if (local.x != p.x || local.y != p.y) GetTransform().SetLocalPosition({p.x, p.y, local.z});
   lastWritten_ = p;
   laidOut_ = true;
 }

@@ -194,6 +194,62 @@ TEST(Lifecycle, ComponentsAddedDuringAFrameStartBeforeTheirFirstUpdate) {
   EXPECT_EQ(trace, (Trace{"late.Start", "late.Fixed", "late.Update", "late.Late"}));
 }
 
+// Each per-frame hook reaches only the components whose class overrides it,
+// in the order they became live, through classes that inherit an override
+// and through disabling and enabling again in the middle of a walk.
+TEST(Lifecycle, HooksReachTheirOverridersInTheOrderTheyBecameLive) {
+  Trace trace;
+  engine::Loop loop;
+  engine::Scene& scene = loop.CreateScene("S");
+  struct Plain : engine::Component {};  // overrides no hook
+  struct UpdateOnly : engine::Component {
+    UpdateOnly(Trace& t, std::string n) : trace(t), name(std::move(n)) {}
+    Trace& trace;
+    std::string name;
+    engine::Component* toggle = nullptr;  // disabled and enabled again from this one's update
+    void OnUpdate() override {
+      trace.push_back(name + ".Update");
+      if (toggle != nullptr) {
+        toggle->SetEnabled(false);
+        toggle->SetEnabled(true);
+        toggle = nullptr;
+      }
+    }
+  };
+  struct Inherits : UpdateOnly {  // its base's override is its own
+    using UpdateOnly::UpdateOnly;
+  };
+  GameObject& o = scene.CreateObject("O");
+  o.AddComponent<Plain>();
+  auto& first = o.AddComponent<UpdateOnly>(trace, "first");
+  o.AddComponent<Plain>();
+  o.AddComponent<Recorder>(trace, "all");
+  auto& third = o.AddComponent<Inherits>(trace, "third");
+  loop.RunFrame(1.0 / 60);
+  EXPECT_EQ(trace, (Trace{"all.Create", "all.Enable", "all.Start", "all.Fixed", "first.Update", "all.Update",
+                          "third.Update", "all.Late"}));
+  for (int frame = 0; frame < 2; ++frame) {
+    trace.clear();
+    loop.RunFrame(1.0 / 60);
+    EXPECT_EQ(trace, (Trace{"all.Fixed", "first.Update", "all.Update", "third.Update", "all.Late"})) << frame;
+  }
+  // The first one, toggled by the third during the walk, moves to the end:
+  // not called again in this walk, last from the next frame on.
+  third.toggle = &first;
+  trace.clear();
+  loop.RunFrame(1.0 / 60);
+  EXPECT_EQ(trace, (Trace{"all.Fixed", "first.Update", "all.Update", "third.Update", "all.Late"}));
+  trace.clear();
+  loop.RunFrame(1.0 / 60);
+  EXPECT_EQ(trace, (Trace{"all.Fixed", "all.Update", "third.Update", "first.Update", "all.Late"}));
+  o.SetActive(false);
+  o.SetActive(true);
+  trace.clear();
+  loop.RunFrame(1.0 / 60);
+  EXPECT_EQ(trace, (Trace{"all.Fixed", "first.Update", "all.Update", "third.Update", "all.Late"}))
+      << "the object switched off and on: its components live again in their order";
+}
+
 TEST(Lifecycle, AnExceptionInOneComponentDoesNotStopTheOthers) {
   Trace trace;
   engine::Loop loop;
