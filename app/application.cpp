@@ -1,6 +1,7 @@
 #include "app/application.h"
 #include "app/editor_mode.h"
 #include "app/level_reload.h"
+#include "app/player_levels.h"
 
 #include "core/adaptation/adaptation_components.h"
 #include "core/analytics/analytics_service.h"
@@ -141,6 +142,7 @@ void Application::LoadProjectSettings(const std::filesystem::path& contentRoot) 
 
 void Application::PrepareScene(std::string_view name, engine::Scene& scene, engine::Context& context) {
   Tarvix::CheckGameScene(scene, "scenes/" + std::string(name) + ".json", library_->ContentRoot());
+  LoadRequestedPlayerLevel(*loop_, *library_, scene);
   BindGameSceneObjects(scene, context);
   for (const SceneHook& hook : sceneHooks_) hook(name, scene, context);
 }

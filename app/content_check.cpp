@@ -11,6 +11,7 @@
 #include "game/enemies/enemy_animation.h"
 #include "game/level/level_content_check.h"
 #include "game/level/level_service.h"
+#include "game/sharing/level_rules.h"
 
 #include <nlohmann/json.hpp>
 
@@ -109,13 +110,7 @@ std::vector<std::string> CheckLevelText(const engine::Registry& registry, const 
     try {
       // The level names the project's layers: this loop's own settings.
       Application::LoadProjectSettings(contentRoot);
-      const engine::GameObject& tree = library.LoadText(file, text);
-      if (tree.GetComponent<Tarvix::LevelService>() == nullptr) {
-        errors.push_back(engine::ContentError(file, "/components", "a level's root needs a LevelService").what());
-      } else {
-        Tarvix::CheckLevelTree(tree, file, "");
-      }
-      CheckTemplateTree(tree, file, errors);
+      Tarvix::CheckLevelRules(library.LoadText(file, text), file, errors);
     } catch (const engine::ContentError& e) {
       errors.push_back(e.what());
     } catch (const std::exception& e) {

@@ -478,8 +478,10 @@ int RunDriver(Application& application, const DriverOptions& options, bool headl
     errors << "tarvix: " << e.what() << '\n';
     return 1;
   }
-  const std::string first =
-      options.startScene.empty() ? std::string(Application::kFirstScene) : options.startScene;
+  if (!options.playLevel.empty()) application.GetLoop().System<Tarvix::GuestLevelRequest>().name = options.playLevel;
+  const std::string first = !options.startScene.empty() ? options.startScene
+                            : options.playLevel.empty() ? std::string(Application::kFirstScene)
+                                                        : std::string(Application::kGameScene);
   if (!driver.StartScene(first)) return 1;  // the loader logged "Scene not found: NAME"
   // The first scene is carried out at the start of the first frame; one that
   // cannot be composed (logged with its reason) ends the run.

@@ -63,6 +63,8 @@ struct DriverOptions {
   std::string inputFile;      // pointer script to replay
   std::string recordFile;     // where to write the pointer events seen
   bool events = false;        // print the game's events as JSON lines
+  std::string playLevel;      // a level the player made (data folder levels/NAME.json) to play; the
+                              // game scene is then the first scene unless startScene names another
 };
 
 enum class PointerKind { Down, Drag, Up, Click, Key, Tap };

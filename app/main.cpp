@@ -5,6 +5,7 @@
 #include "app/driver.h"
 #include "app/editor_mode.h"
 #include "app/options.h"
+#include "app/player_levels.h"
 #include "editor/editor_session.h"
 #include "editor/side_panels.h"
 #include "engine/core/log.h"
@@ -122,6 +123,10 @@ int main(int argc, char** argv) {
   if (!options.dataDir.empty()) engine::platform::SetDataFolder(options.dataDir);
   if (!options.contentDir.empty()) engine::SetDefaultContentRoot(options.contentDir);
   if (options.checkContent) return CheckContent();
+  if (!options.importLevel.empty()) return app::ImportLevelCommand(options.importLevel, std::cout, std::cerr);
+  if (options.exportLevel.size() == 2) {
+    return app::ExportLevelCommand(options.exportLevel[0], options.exportLevel[1], std::cout, std::cerr);
+  }
   engine::random::Seed(options.seed ? *options.seed
                                     : static_cast<std::uint64_t>(
                                           std::chrono::steady_clock::now().time_since_epoch().count()));
@@ -206,6 +211,7 @@ int main(int argc, char** argv) {
   play.inputFile = options.inputFile;
   play.recordFile = options.recordFile;
   play.events = options.events;
+  play.playLevel = options.playLevel;
   if (const int exit = app::RunDriver(application, play, options.headless, options.frames, std::cout, std::cerr);
       exit != 0) {
     return exit;

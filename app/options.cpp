@@ -101,6 +101,17 @@ int ParseOptions(int argc, char** argv, Options& options) {
   cli.add_option("--audio-wav", options.audioWav,
                  "Write the mixed sound of the run to this WAV file (headless too; a failed write exits 1)")
       ->check(kNotEmpty);
+  cli.add_option("--import-level", options.importLevel,
+                 "Check a level file and add it to your levels (data folder levels/, named by the file), then exit")
+      ->check(kNotEmpty);
+  cli.add_option("--export-level", options.exportLevel,
+                 "Write your level NAME to FILE as one self-contained level file, then exit")
+      ->expected(2)
+      ->type_name("NAME FILE")
+      ->check(kNotEmpty);
+  cli.add_option("--play-level", options.playLevel,
+                 "Play your level NAME (data folder levels/NAME.json) in the game scene")
+      ->check(kNotEmpty);
   cli.add_option("--screenshot", options.screenshot, "Write the last frame to this PNG file")->check(kNotEmpty);
   cli.add_option("--screen", options.screen, "Screen size in pixels, WxH (default 1280x720)")
       ->check(CLI::Validator(
@@ -129,7 +140,8 @@ int ParseOptions(int argc, char** argv, Options& options) {
       "\n"
       "Files:\n"
       "  share/tarvix/content/       Scenes, levels, sprites and sounds, beside the program's folder\n"
-      "  $XDG_DATA_HOME/tarvix/      Progress and settings; installing or removing the game never touches them");
+      "  $XDG_DATA_HOME/tarvix/      Progress and settings; installing or removing the game never touches them\n"
+      "  $XDG_DATA_HOME/tarvix/levels/  Your levels (--import-level, --export-level, --play-level)");
   try {
     cli.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace app {
 
@@ -28,6 +29,9 @@ struct Options {
   std::string audioWav;               // writes the mixed sound output of the run here (16-bit stereo WAV)
   bool edit = false;                  // opens the level editor on --level N or --new NAME
   std::string newLevel;               // --new NAME: a new level of the player's
+  std::string importLevel;            // checks a level file and adds it to the player's levels, then exits
+  std::vector<std::string> exportLevel;  // NAME FILE: writes the player's level NAME to FILE, then exits
+  std::string playLevel;              // plays the player's level NAME (data folder levels/NAME.json)
 };
 
 // Parses argv into `options`. Returns -1 to go on, or the exit code to leave

@@ -21,6 +21,20 @@
 
 namespace engine {
 
+std::string JsonPointerTo(const std::string& pointer, std::string_view key) {
+  std::string escaped;
+  for (char c : key) {
+    if (c == '~') {
+      escaped += "~0";
+    } else if (c == '/') {
+      escaped += "~1";
+    } else {
+      escaped += c;
+    }
+  }
+  return pointer + "/" + escaped;
+}
+
 using Json = nlohmann::json;
 
 namespace {
@@ -43,19 +57,7 @@ constexpr std::size_t kMaxTemplateDepth = 16;
 
 std::string DisplayPointer(const std::string& pointer) { return pointer.empty() ? "/" : pointer; }
 
-std::string Key(const std::string& pointer, std::string_view key) {
-  std::string escaped;
-  for (char c : key) {
-    if (c == '~') {
-      escaped += "~0";
-    } else if (c == '/') {
-      escaped += "~1";
-    } else {
-      escaped += c;
-    }
-  }
-  return pointer + "/" + escaped;
-}
+std::string Key(const std::string& pointer, std::string_view key) { return JsonPointerTo(pointer, key); }
 std::string Index(const std::string& pointer, std::size_t i) { return pointer + "/" + std::to_string(i); }
 
 // "string \"fast\"", "number 3", "an object", ... for "found" clauses.
@@ -756,6 +758,12 @@ GameObject& TemplateLibrary::Reload(std::string_view path) {
   if (!NormalisePath(path, key, error)) throw ContentError(std::string(path), "", error);
   std::string text, detail;
   if (!ReadFile(root_ / key, text, detail)) throw ContentError(key, "", detail);
+  return ReloadText(key, text);
+}
+
+GameObject& TemplateLibrary::ReloadText(std::string_view path, std::string_view text) {
+  std::string key, error;
+  if (!NormalisePath(path, key, error)) throw ContentError(std::string(path), "", error);
   auto it = entries_.find(key);
   if (it == entries_.end()) return LoadText(key, text);
   std::unique_ptr<Entry> old = std::move(it->second);

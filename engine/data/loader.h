@@ -87,6 +87,9 @@ class ContentError : public std::runtime_error {
   std::string file_, jsonPath_, detail_;
 };
 
+// The JSON pointer of `key` in the object at `pointer` ('~' and '/' escaped).
+std::string JsonPointerTo(const std::string& pointer, std::string_view key);
+
 // The content folder: the one set by SetDefaultContentRoot (the app's
 // --content-dir), else $TARVIX_CONTENT, else ../share/tarvix/content beside
 // the executable when it exists (an installed game), else the checked-in
@@ -124,6 +127,10 @@ class TemplateLibrary {
   // the copy they made. Throws ContentError and keeps the old tree when the
   // file is missing or bad. A file not loaded yet is simply loaded.
   GameObject& Reload(std::string_view path);
+  // The same with the file's text given (a file from outside the content
+  // folder, read and checked by its owner): loads `json` under `path`,
+  // replacing what answered for it before.
+  GameObject& ReloadText(std::string_view path, std::string_view json);
   // The template file that `node` was copied from when a scene or template
   // named it as {"template": ...}; empty for every other object.
   std::string SourceOf(const GameObject& node) const;

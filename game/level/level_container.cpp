@@ -58,6 +58,7 @@ LevelService* LevelContainer::GetLevel(std::int32_t levelIndex) const {
 }
 
 LevelService* LevelContainer::GetCurrentLevel() const {
+  if (IsGuest()) return _guestLevel.Get();
   return IsReplaying() ? GetLevel(_replayPlace - 1) : GetLevel(GetLevelsCompleted());
 }
 
@@ -78,11 +79,19 @@ std::string LevelContainer::PlaceTitle(std::int32_t place) const {
 
 bool LevelContainer::StartReplay(std::int32_t place) {
   if (place < 1 || place > PlaceCount()) return false;
+  EndReplay();
   _replayPlace = place;
   return true;
 }
 
+void LevelContainer::StartGuest(LevelService& level, std::string name) {
+  EndReplay();
+  _guestLevel = &level;
+  _guestName = std::move(name);
+}
+
 std::int32_t LevelContainer::CurrentPlace() const {
+  if (IsGuest()) return 0;
   return IsReplaying() ? _replayPlace : PlaceOf(GetLevelsCompleted());
 }
 
@@ -112,7 +121,7 @@ std::int32_t LevelContainer::GetLevelsCompleted() const {
 }
 
 std::int32_t LevelContainer::GetCurrentLevelNumber() const {
-  if (IsReplaying()) return _replayPlace;
+  if (IsReplaying()) return _replayPlace;  // 0 for a guest level
   const std::int32_t completed = GetLevelsCompleted();
   return completed < std::numeric_limits<std::int32_t>::max() ? completed + 1 : completed;
 }

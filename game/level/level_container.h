@@ -10,7 +10,9 @@
 //
 // A replay (StartReplay) plays one place of the set without touching the
 // counter: winning it raises and saves nothing, and EndReplay goes back to
-// the level at the counter.
+// the level at the counter. A guest level (StartGuest: a level from outside
+// the set, such as one the player made) is played the same way; it has no
+// place in the set (place and number 0).
 //
 // Index rule: index i < first count picks first[i]; otherwise
 // looping[(i - first count) mod looping count]. A negative counter (a damaged
@@ -73,8 +75,17 @@ class LevelContainer final : public engine::Component, public Core::IInitializab
   // that place's and the counter is neither read nor raised. A place
   // outside 1..PlaceCount() is refused (false).
   bool StartReplay(std::int32_t place);
-  void EndReplay() { _replayPlace = 0; }
-  bool IsReplaying() const { return _replayPlace > 0; }
+  void EndReplay() {
+    _replayPlace = 0;
+    _guestLevel.Reset();
+    _guestName.clear();
+  }
+  bool IsReplaying() const { return _replayPlace > 0 || IsGuest(); }
+  // Plays `level`, a dormant template that outlives the scene (a template
+  // library's), named `name`, until EndReplay, as a replay is played.
+  void StartGuest(LevelService& level, std::string name);
+  bool IsGuest() const { return static_cast<bool>(_guestLevel); }
+  const std::string& GuestName() const { return _guestName; }
   // The place of the current level (the replayed one during a replay).
   std::int32_t CurrentPlace() const;
   void SaveData();
@@ -102,6 +113,8 @@ class LevelContainer final : public engine::Component, public Core::IInitializab
   std::int32_t _replayPlace = 0;  // 0: no replay
   std::string _firstGroupName = "Levels";
   std::string _loopingGroupName = "Looping";
+  engine::Ref<LevelService> _guestLevel;
+  std::string _guestName;
 };
 
 }  // namespace Tarvix

@@ -19,7 +19,17 @@
 //   4 2
 //
 // one place a line in rising order, places from 1 to 100000, stars 1 to 3;
-// anything else is a corrupt file. Main thread only.
+// anything else is a corrupt file.
+//
+// PlayerLevelStars keeps the best of each level the player made (which has
+// a name, not a place) the same way in a file of its own,
+// "player_level_stars.txt", so best_stars.txt stays as older builds read it:
+//
+//   # best stars of your levels: NAME STARS
+//   castle 3
+//
+// one level a line in rising name order, names as PlayerLevelNameError
+// allows them. Main thread only.
 
 #include "core/persistence/player_side_file.h"
 
@@ -29,6 +39,13 @@
 #include <string_view>
 
 namespace Tarvix {
+
+inline constexpr std::size_t kMaxPlayerLevelNameLength = 40;
+
+// "" when `name` may name a level the player made (1 to 40 letters, digits,
+// '-' and '_', not starting with '-': a file name everywhere, never a
+// path), else why not.
+std::string PlayerLevelNameError(std::string_view name);
 
 std::int32_t StarsForWin(std::int32_t par, std::int32_t shots);
 
@@ -55,6 +72,26 @@ class BestStars {
  private:
   Core::PlayerSideFile file_;
   std::map<std::int32_t, std::int32_t> best_;
+  bool loaded_ = false;
+};
+
+class PlayerLevelStars {
+ public:
+  static constexpr const char* kFileName = "player_level_stars.txt";
+
+  PlayerLevelStars();
+  void Load();
+  // The best stars on the level `name`; 0 when never won.
+  std::int32_t Get(std::string_view name) const;
+  // As BestStars::Record.
+  bool Record(std::string_view name, std::int32_t stars);
+
+  static std::string Format(const std::map<std::string, std::int32_t, std::less<>>& best);
+  static std::string Parse(std::string_view text, std::map<std::string, std::int32_t, std::less<>>& best);
+
+ private:
+  Core::PlayerSideFile file_;
+  std::map<std::string, std::int32_t, std::less<>> best_;
   bool loaded_ = false;
 };
 

@@ -63,7 +63,17 @@ void LevelSwitcher::Initialize() {
     request->place = 0;
     request->trial = false;
   }
+  if (auto* guest = GetLoop().FindSystem<GuestLevelRequest>(); guest != nullptr && !guest->name.empty()) {
+    if (_levelContainer && guest->level) {
+      _levelContainer->StartGuest(*guest->level, guest->name);
+    } else {
+      engine::log::Warning("Level '{}' is not played: it did not load; playing the saved level", guest->name);
+    }
+    guest->name.clear();
+    guest->level.Reset();
+  }
   _bestStars.Load();
+  _playerLevelStars.Load();
   if (_shotListener == 0) _shotListener = _signals.Shot.Add([this](std::int32_t) { ++_shots; });
   // A struck hostage is announced before it fails the level: the loss that follows is its.
   if (_hostageListener == 0) {
@@ -145,7 +155,13 @@ void LevelSwitcher::SwitchLevel(bool isWin) {
   if (isWin) {
     const std::int32_t par = _currentLevel ? _currentLevel->Par() : 0;
     _lastStars = StarsForWin(par, _shots);
-    if (_levelContainer && !_trial) _bestStars.Record(_levelContainer->CurrentPlace(), _lastStars);
+    if (_levelContainer && !_trial) {
+      if (_levelContainer->IsGuest()) {
+        _playerLevelStars.Record(_levelContainer->GuestName(), _lastStars);
+      } else {
+        _bestStars.Record(_levelContainer->CurrentPlace(), _lastStars);
+      }
+    }
   }
   if (isWin && _levelContainer) _levelContainer->AdvanceLevel();
   if (isWin) {

@@ -62,6 +62,17 @@ struct ReplayRequest final : engine::LoopSystem {
   bool trial = false;
 };
 
+// A level from outside the set (one the player made) that the next game
+// scene plays instead of the saved one: whoever asks sets `name` (the level
+// select, --play-level); the app, loading the scene, reads and checks the
+// level and leaves its dormant template in `level`. The switcher takes it
+// (LevelContainer::StartGuest) and clears both when it initialises; a name
+// without a level (the file did not pass) plays the saved level.
+struct GuestLevelRequest final : engine::LoopSystem {
+  std::string name;
+  engine::Ref<LevelService> level;
+};
+
 class LevelSwitcher final : public engine::Component, public Core::IInitializable {
  public:
   static constexpr float _levelEndDelay = 2.6f;  // real seconds from a level's end to the screens
@@ -95,6 +106,7 @@ class LevelSwitcher final : public engine::Component, public Core::IInitializabl
   // Why the last loss came about ("hostage", "bullets"; "" before one).
   const std::string& LastLoseReason() const { return _loseReason; }
   const BestStars& Best() const { return _bestStars; }
+  const PlayerLevelStars& BestOfPlayerLevels() const { return _playerLevelStars; }
 
   ICharacter* GetCharacter() const;
   IPlayerInput* GetPlayerInput() const { return _input.Get(); }
@@ -135,6 +147,7 @@ class LevelSwitcher final : public engine::Component, public Core::IInitializabl
   std::int32_t _shots = 0;      // shots fired in the live level
   std::int32_t _lastStars = 0;
   BestStars _bestStars;
+  PlayerLevelStars _playerLevelStars;
   GameSignals _signals;
 };
 

@@ -71,6 +71,7 @@ struct ShippedGame : ::testing::Test {
       options.level = level;
       options.inputFile = input.string();
       options.events = true;
+      options.playLevel = playLevel;
       exit = app::RunDriver(application, options, true, frames, events, errors);
       warnings = quiet.Texts(engine::log::Level::Warning);
     }
@@ -94,6 +95,7 @@ struct ShippedGame : ::testing::Test {
     return lines;
   }
 
+  std::string playLevel;               // the player's level the runs play (--play-level), if any
   std::vector<std::string> warnings;  // of the last run
   int scripts = 0;
 };
