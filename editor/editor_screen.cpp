@@ -96,9 +96,19 @@ engine::Button& MakeButton(engine::GameObject& parent, const std::string& name, 
   return button;
 }
 
-std::string NoSpaces(std::string text) {
-  std::erase(text, ' ');
-  return text;
+// A control's name from its label: "Red enemy" -> "RedEnemy".
+std::string ControlName(const std::string& label) {
+  std::string name;
+  bool upper = true;
+  for (const char c : label) {
+    if (c == ' ') {
+      upper = true;
+      continue;
+    }
+    name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+    upper = false;
+  }
+  return name;
 }
 
 // The index path of a pointer ("/children/2/children/0" -> {2, 0}), for
@@ -258,7 +268,7 @@ void EditorScreen::BuildUi() {
   const float rowHeight = std::min(56.0f, (1080.0f - kToolbarHeight - 20) / static_cast<float>(entries.size()));
   paletteButtons_.clear();
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    engine::Button& b = MakeButton(palette, "Palette" + NoSpaces(entries[i].label), entries[i].label,
+    engine::Button& b = MakeButton(palette, "Palette" + ControlName(entries[i].label), entries[i].label,
                                    {10, -10 - rowHeight * static_cast<float>(i)}, {kPaletteWidth - 20, rowHeight - 6},
                                    std::min(26.0f, rowHeight * 0.5f));
     const int index = static_cast<int>(i);
@@ -436,6 +446,62 @@ std::vector<std::string> EditorScreen::PickBox(Vec2 a, Vec2 b) const {
   return out;
 }
 
+bool EditorScreen::LandingHeight(Vec2 world, float& top) const {
+  if (preview_ == nullptr || preview_->Root() == nullptr) return false;
+  constexpr float kReach = 0.3f;  // metres above the press that still count as under it
+  bool found = false;
+  std::vector<engine::Collider2D*> colliders;
+  preview_->Root()->GetComponentsInChildren(colliders, true);
+  std::vector<engine::LocalShape2D> shapes;
+  for (const engine::Collider2D* c : colliders) {
+    shapes.clear();
+    c->BuildShapes(shapes);
+    const engine::Affine2D m = c->GetTransform().WorldMatrix();
+    for (const engine::LocalShape2D& shape : shapes) {
+      float x0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+      auto take = [&](Vec2 local) {
+        const Vec3 w = m.Apply({local.x, local.y, 0});
+        x0 = std::min(x0, w.x), x1 = std::max(x1, w.x), y1 = std::max(y1, w.y);
+      };
+      if (shape.circle) {
+        const Vec3 at = m.Apply({shape.center.x, shape.center.y, 0});
+        const float r = shape.radius * std::max(std::hypot(m.a, m.c), std::hypot(m.b, m.d));
+        x0 = at.x - r, x1 = at.x + r, y1 = at.y + r;
+      } else {
+        for (const Vec2& p : shape.points) take(p);
+      }
+      if (world.x < x0 || world.x > x1 || y1 > world.y + kReach) continue;
+      if (!found || y1 > top) top = y1;
+      found = true;
+    }
+  }
+  if (found) top = std::round(top * 1000.0f) / 1000.0f;
+  return found;
+}
+
+bool EditorScreen::IsStandingPoint(const std::string& pointer) const {
+  try {
+    const Json& node = session_->Document().Level().at(Json::json_pointer(pointer));
+    for (const Json& c : node.value("components", Json::array())) {
+      const std::string type = c.is_object() ? c.value("type", "") : "";
+      if (type == "EnemyPoint" || type == "HostagePoint" || type == "CharacterPoint") return true;
+    }
+  } catch (const Json::exception&) {
+  }
+  return false;
+}
+
+void EditorScreen::Land(const std::string& pointer) {
+  if (!IsStandingPoint(pointer)) return;
+  Rebuild();  // the shapes as they are now
+  const engine::GameObject* node = preview_ != nullptr ? preview_->NodeAt(pointer) : nullptr;
+  if (node == nullptr) return;
+  const Vec3 at = node->GetTransform().Position();
+  float top = 0;
+  if (!LandingHeight({at.x, at.y}, top) || std::abs(top - at.y) < 1e-4f) return;
+  session_->Document().Move(pointer, 0, top - at.y, 0);
+}
+
 void EditorScreen::Arm(int paletteIndex) {
   if (paletteIndex >= static_cast<int>(Palette().size())) paletteIndex = -1;
   session_->View().armed = paletteIndex;
@@ -447,8 +513,14 @@ bool EditorScreen::PlaceArmed(Vec2 world) {
   if (armed < 0 || armed >= static_cast<int>(Palette().size())) return false;
   const PaletteEntry& entry = Palette()[static_cast<std::size_t>(armed)];
   const double grid = session_->View().grid;
-  const std::string placed =
-      session_->Document().Place(entry, Snap(world.x, grid), Snap(world.y, grid));
+  LevelDocument& doc = session_->Document();
+  std::string placed;
+  {
+    // An enemy, a hostage or the character lands on what is under it.
+    const LevelDocument::Group group(doc);
+    placed = doc.Place(entry, Snap(world.x, grid), Snap(world.y, grid));
+    if (!placed.empty()) Land(placed);
+  }
   session_->View().armed = -1;
   if (placed.empty()) {
     ShowMessage("this level has no \"" + entry.holder + "\" holder for a " + entry.label, true);
@@ -738,6 +810,7 @@ void EditorScreen::PointerUp(Vec2 screen) {
             });
             if (!insideAnother) doc.Move(p, by.x, by.y, grid);
           }
+          if (all.size() == 1) Land(all[0]);
         }
       }
       Rebuild();

@@ -103,6 +103,15 @@ class EditorScreen final : public engine::Component {
   // Turns / scales the lone selected object; one step each.
   void RotateSelection(float degrees);
   void ScaleSelection(float factor);
+  // Where a point (an enemy's, a hostage's, the character's) dropped at a
+  // world point stands: the top of the highest shape under it that is not
+  // far above it (a press a little below a plank's top still means the
+  // plank). False when nothing is under it.
+  bool LandingHeight(Vec2 world, float& top) const;
+  // The node at `pointer` is a point that stands on something (its
+  // template's feet are at its position).
+  bool IsStandingPoint(const std::string& pointer) const;
+
   // The selectable node under a world point (the smallest that holds it), or empty.
   std::string PickAt(Vec2 world) const;
   // Every selectable node whose drawing meets the world rectangle.
@@ -135,6 +144,8 @@ class EditorScreen final : public engine::Component {
   // The lone selected node's handles, in world metres.
   bool Handles(Vec2& centre, Vec2& rotateHandle, Vec2& scaleHandle) const;
   double Snap(double value, double step) const;
+  // Stands the point at `pointer` on what is under it (one more command).
+  void Land(const std::string& pointer);
 
   EditorSession* session_ = nullptr;
   engine::TemplateLibrary* library_ = nullptr;
