@@ -51,7 +51,7 @@ constexpr float kPaletteWidth = 250;
 constexpr float kSideWidth = 460;
 constexpr float kRotateStep = 15;     // degrees, with the grid on
 constexpr float kScaleStep = 0.1f;
-constexpr float kHandlePixels = 11;   // a handle's radius on screen
+constexpr float kHandlePixels = 7;    // a handle's radius on screen
 constexpr float kHandleLift = 0.7f;   // metres from the top of the selection to the turning handle
 
 const engine::Color kPanelColour{0.12f, 0.14f, 0.18f, 0.94f};
@@ -693,8 +693,10 @@ bool EditorScreen::Handles(Vec2& centre, Vec2& rotateHandle, Vec2& scaleHandle) 
   if (node == nullptr) return false;
   const Vec3 at = node->GetTransform().Position();
   centre = {at.x, at.y};
+  // Clear of the object, so a press on the object itself moves it.
+  const float px = camera_ != nullptr ? camera_->OrthographicSize() * 2 / engine::EventSystem::ScreenSize().y : 0.02f;
   rotateHandle = {at.x, b.y + b.height + kHandleLift};
-  scaleHandle = {b.x + b.width, b.y + b.height};
+  scaleHandle = {b.x + b.width + 2 * kHandlePixels * px, b.y + b.height + 2 * kHandlePixels * px};
   return true;
 }
 
