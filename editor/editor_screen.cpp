@@ -7,6 +7,7 @@
 #include "engine/data/registry.h"
 #include "engine/physics/collider2d.h"
 #include "engine/physics/hinge_joint2d.h"
+#include "engine/physics/rigidbody2d.h"
 #include "engine/platform/device.h"
 #include "engine/platform/input.h"
 #include "engine/render/camera.h"
@@ -17,6 +18,8 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
+#include "game/obstacles/moving_obstacles.h"
+#include "game/obstacles/obstacles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -233,7 +236,8 @@ void EditorScreen::BuildUi() {
   };
   float x = 12;
   for (const Tool& tool : tools) {
-    const float width = tool.name == std::string("DuplicateButton") ? 150.0f : 128.0f;
+    const std::string name = tool.name;
+    const float width = name == "DuplicateButton" || name == "GridButton" || name == "PhysicsButton" ? 150.0f : 128.0f;
     engine::Button& b = MakeButton(toolbar, tool.name, tool.text, {x, -12}, {width, 60});
     x += width + 10;
     if (tool.action != nullptr) {
@@ -972,11 +976,26 @@ void EditorScreen::DrawPhysics(engine::Renderer& renderer, const engine::Affine2
   const engine::Color hinge{1.0f, 0.4f, 0.9f, 1};
   std::vector<engine::LocalShape2D> shapes;
   std::vector<engine::Collider2D*> colliders;
-  preview_->Root()->GetComponentsInChildren(colliders, true);
+  // The level's shapes, and those of what the game spawns at its points.
+  std::vector<std::pair<const engine::GameObject*, Vec2>> trees{{preview_->Root(), {0, 0}}};
+  for (const std::string& p : SelectableNodes()) {
+    const engine::GameObject* node = preview_->NodeAt(p);
+    const std::string spawned = node != nullptr ? preview_->SpawnedTemplate(*node) : std::string();
+    if (spawned.empty()) continue;
+    try {
+      const engine::GameObject& t = library_->Load(spawned);
+      const Vec3 at = node->GetTransform().Position(), origin = t.GetTransform().Position();
+      trees.push_back({&t, {at.x - origin.x, at.y - origin.y}});
+    } catch (const engine::ContentError&) {
+    }
+  }
+  for (const auto& [tree, offset] : trees) {
+  colliders.clear();
+  tree->GetComponentsInChildren(colliders, true);
   for (const engine::Collider2D* c : colliders) {
     shapes.clear();
     c->BuildShapes(shapes);
-    const engine::Affine2D m = c->GetTransform().WorldMatrix();
+    const engine::Affine2D m = engine::Affine2D::FromTRS(offset, 0, {1, 1}) * c->GetTransform().WorldMatrix();
     for (const engine::LocalShape2D& s : shapes) {
       if (s.circle) {
         const Vec3 at = m.Apply({s.center.x, s.center.y, 0});
@@ -997,11 +1016,64 @@ void EditorScreen::DrawPhysics(engine::Renderer& renderer, const engine::Affine2
       }
     }
   }
+  }
   std::vector<engine::HingeJoint2D*> hinges;
   preview_->Root()->GetComponentsInChildren(hinges, true);
   for (const engine::HingeJoint2D* h : hinges) {
     const Vec3 at = h->GetTransform().TransformPoint({h->Anchor().x, h->Anchor().y, 0});
     renderer.FillCircle({at.x, at.y}, 5 * px, hinge);
+  }
+  auto position = [](const engine::Component& c) {
+    const Vec3 p = c.GetTransform().Position();
+    return Vec2{p.x, p.y};
+  };
+  auto ring = [&](Vec2 centre, float radius, engine::Color colour, float width) {
+    std::vector<Vec2> points;
+    const int n = std::clamp(static_cast<int>(radius / px / 4), 24, 160);
+    for (int i = 0; i < n; ++i) {
+      const float t = static_cast<float>(i) * 2 * std::numbers::pi_v<float> / static_cast<float>(n);
+      points.push_back({centre.x + radius * std::cos(t), centre.y + radius * std::sin(t)});
+    }
+    renderer.DrawPolyline(points, width * px, colour, true);
+  };
+  // A charge's reach: what its blast strikes.
+  std::vector<Tarvix::DynamiteInspector*> charges;
+  preview_->Root()->GetComponentsInChildren(charges, true);
+  for (const Tarvix::DynamiteInspector* charge : charges) {
+    const Vec2 at = position(*charge);
+    renderer.FillCircle(at, charge->Radius(), {1.0f, 0.35f, 0.1f, 0.08f});
+    ring(at, charge->Radius(), {1.0f, 0.45f, 0.15f, 0.9f}, 1.5f);
+  }
+  // A platform's path through its points, in the order it visits them.
+  std::vector<Tarvix::MovingPlatform*> platforms;
+  preview_->Root()->GetComponentsInChildren(platforms, true);
+  const engine::Color pathColour{0.3f, 0.85f, 1.0f, 0.95f};
+  for (const Tarvix::MovingPlatform* platform : platforms) {
+    std::vector<Tarvix::MovingPoint*> points;
+    platform->GetGameObject().GetComponentsInChildren(points, true);
+    std::vector<Vec2> path;
+    for (const Tarvix::MovingPoint* point : points) path.push_back(position(*point));
+    renderer.DrawPolyline(path, 2 * px, pathColour, platform->Type() == Tarvix::MovingType::Cycle);
+    for (std::size_t i = 0; i < path.size(); ++i) {
+      renderer.FillCircle(path[i], (i == 0 ? 7 : 5) * px, pathColour);
+    }
+  }
+  // A rope's links, from what it hangs from to what hangs on it.
+  std::vector<Tarvix::Rope*> ropes;
+  preview_->Root()->GetComponentsInChildren(ropes, true);
+  const engine::Color ropeColour{1.0f, 0.9f, 0.4f, 0.95f};
+  for (const Tarvix::Rope* rope : ropes) {
+    std::vector<Vec2> links;
+    if (const engine::Rigidbody2D* start = rope->StartAttachment()) links.push_back(position(*start));
+    for (const auto& child : rope->GetGameObject().Children()) {
+      if (child->GetComponent<engine::HingeJoint2D>() != nullptr) {
+        const Vec3 p = child->GetTransform().Position();
+        links.push_back({p.x, p.y});
+      }
+    }
+    if (const engine::Rigidbody2D* end = rope->EndAttachment()) links.push_back(position(*end));
+    renderer.DrawPolyline(links, 2 * px, ropeColour);
+    for (const Vec2& link : links) renderer.FillCircle(link, 4 * px, ropeColour);
   }
 }
 

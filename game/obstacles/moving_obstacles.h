@@ -164,6 +164,9 @@ class Rope final : public ObstacleBase {
   void SetAttachments(engine::Rigidbody2D* start, engine::Rigidbody2D* end, engine::Rigidbody2D* hook);
   void SetCentering(bool centering) { _isCentering = centering; }
   bool HasStartAttachment() const { return static_cast<bool>(_startAttachment); }
+  // What the rope hangs from and what hangs on it (null: none), for the editor's drawing.
+  engine::Rigidbody2D* StartAttachment() const { return _startAttachment.Get(); }
+  engine::Rigidbody2D* EndAttachment() const { return _endAttachment.Get(); }
   bool HasHook() const { return static_cast<bool>(_hook); }
   void SetAngleLimitLastAttachment(float degrees) { _angleLimitLastAttachment = degrees; }
 
