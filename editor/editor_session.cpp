@@ -11,7 +11,8 @@ void EditorSession::Open(LevelDocument document, std::string levelFile, int plac
   place_ = place;
   save_ = std::move(save);
   saveLabel_ = std::move(saveLabel);
-  savedRevision_ = document_.Revision();
+  savedText_ = document_.Write();
+  checkedRevision_ = ~0ull;
   view_ = EditorView{};
   selection_.Clear();
 }
@@ -28,9 +29,18 @@ bool EditorSession::Save(std::string& error) {
   }
   const std::string text = document_.Write();
   if (!save_(text, error)) return false;
-  savedRevision_ = document_.Revision();
+  savedText_ = text;
+  checkedRevision_ = ~0ull;
   Saved.Raise(text);
   return true;
+}
+
+bool EditorSession::IsModified() const {
+  if (checkedRevision_ != document_.Revision()) {
+    modified_ = document_.Write() != savedText_;
+    checkedRevision_ = document_.Revision();
+  }
+  return modified_;
 }
 
 void EditorSession::AddPanel(PanelBuilder build) {

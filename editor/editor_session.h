@@ -76,8 +76,9 @@ class EditorSession final : public engine::LoopSystem {
   // Writes the level in its written form. False with `error` when there is
   // nowhere to save or the write failed (the document is unchanged either way).
   bool Save(std::string& error);
-  // Changes since the last save (or the opening).
-  bool IsModified() const { return document_.Revision() != savedRevision_; }
+  // The level differs from what was last saved (or opened): undoing back
+  // to it counts as unchanged.
+  bool IsModified() const;
   // Raised after every successful save, with the text written.
   engine::Event<const std::string&> Saved;
 
@@ -109,7 +110,9 @@ class EditorSession final : public engine::LoopSystem {
   int place_ = 0;
   SaveTarget save_;
   std::string saveLabel_;
-  std::uint64_t savedRevision_ = 0;
+  std::string savedText_;
+  mutable std::uint64_t checkedRevision_ = ~0ull;
+  mutable bool modified_ = false;
   std::vector<PanelBuilder> panels_;
   EditorScreen* screen_ = nullptr;
   engine::TemplateLibrary* library_ = nullptr;
