@@ -2,6 +2,7 @@
 
 #include "core/audio/reception_audio.h"
 #include "core/scenes/scene_loader.h"
+#include "core/scenes/toast.h"
 #include "engine/core/log.h"
 #include "engine/data/registry.h"
 #include "engine/ui/selectable.h"
@@ -22,6 +23,8 @@ void Reception::Describe(engine::TypeBuilder<Reception>& t) {
       .Field("_sivraneButton", &Reception::_sivraneButton)
       .Field("_lentaroButton", &Reception::_lentaroButton)
       .Field("_hoskelButton", &Reception::_hoskelButton)
+      .Field("_comingSoonToast", &Reception::_comingSoonToast)
+      .Field("_comingSoonMessage", &Reception::_comingSoonMessage)
       .Construct(&Reception::Construct);
 }
 
@@ -39,11 +42,23 @@ void Reception::OnCreate() {
       continue;
     }
     const LoadableScene scene = kWiring[i].scene;
-    _listeners[i] = button->onClick.Add([this, scene] { _sceneLoader->Load(scene); });
+    _listeners[i] = button->onClick.Add([this, scene] { Open(scene); });
   }
   if (_audioService == nullptr) throw std::logic_error("Reception was never injected with its audio service");
   _audioService->Initialize();
   _audioService->PlayMusic(ReceptionMusicType::MainTheme);
+}
+
+void Reception::Open(LoadableScene scene) {
+  Toast* toast = _comingSoonToast.Get();
+  if (toast != nullptr && !_sceneLoader->CanLoad(scene)) {
+    std::string message = _comingSoonMessage;
+    const std::string name(LoadableSceneName(scene));
+    if (const auto at = message.find("{0}"); at != std::string::npos) message.replace(at, 3, name);
+    toast->Show(message);
+    return;
+  }
+  _sceneLoader->Load(scene);
 }
 
 void Reception::OnDestroy() {

@@ -4,6 +4,12 @@
 // Wobrix scene), initialises the hub's audio service and starts its theme;
 // when destroyed it removes exactly the listeners it added.
 //
+// A minigame whose scene the app does not have (the siblings of this hub,
+// shown as coming soon on their cards) is not loaded: its button shows
+// `_comingSoonToast` with `_comingSoonMessage`, "{0}" replaced by the
+// minigame's name ("Wobrix is coming soon"). Without a toast the load is
+// asked for as before (and the loader logs that the scene is not found).
+//
 // Who owns what: the buttons are objects of the hub scene set in the scene
 // file (an unset one is skipped with a warning); the loader is the
 // project's; the audio service is the hub's own, made with the scene by the
@@ -15,6 +21,7 @@
 #include "engine/scene/ref.h"
 
 #include <array>
+#include <string>
 
 namespace engine {
 class Button;
@@ -25,6 +32,7 @@ class TypeBuilder;
 namespace Core {
 
 class SceneLoader;
+class Toast;
 enum class ReceptionSoundType : std::int32_t;
 enum class ReceptionMusicType : std::int32_t;
 template <class TSoundType, class TMusicType>
@@ -46,6 +54,7 @@ class Reception final : public engine::Component {
     LoadableScene scene;
   };
   static const std::array<Wire, 5> kWiring;
+  void Open(LoadableScene scene);
 
   // "MiniGamesButtons"
   engine::Ref<engine::Button> _yarnimButton;
@@ -53,6 +62,8 @@ class Reception final : public engine::Component {
   engine::Ref<engine::Button> _sivraneButton;
   engine::Ref<engine::Button> _lentaroButton;
   engine::Ref<engine::Button> _hoskelButton;
+  engine::Ref<Toast> _comingSoonToast;
+  std::string _comingSoonMessage = "{0} is coming soon";
   SceneLoader* _sceneLoader = nullptr;
   ReceptionAudio* _audioService = nullptr;
   std::array<engine::ListenerId, 5> _listeners{};

@@ -79,6 +79,8 @@ class ISceneLoading {
   virtual ~ISceneLoading() = default;
   // Starts loading the scene `name`; null when there is no such scene.
   virtual std::shared_ptr<SceneLoadOperation> LoadSceneAsync(std::string_view name) = 0;
+  // Whether a load of `name` would find its scene (the default: assume so).
+  virtual bool HasScene(std::string_view /*name*/) const { return true; }
 };
 
 class SceneDirector final : public engine::LoopSystem, public ISceneLoading {
@@ -91,7 +93,7 @@ class SceneDirector final : public engine::LoopSystem, public ISceneLoading {
   std::shared_ptr<SceneLoadOperation> LoadSceneAsync(std::string_view name) override;
 
   // True when `name` is a plain scene name with a file under content/scenes/.
-  bool HasScene(std::string_view name) const;
+  bool HasScene(std::string_view name) const override;
   static bool IsPlainSceneName(std::string_view name);
 
   // The scene loaded last and its context; null before the first load.

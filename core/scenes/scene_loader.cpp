@@ -38,6 +38,11 @@ void SceneLoader::Load(LoadableScene scene) {
   Load(link->second);
 }
 
+bool SceneLoader::CanLoad(LoadableScene scene) const {
+  const auto link = _links.find(scene);
+  return link != _links.end() && _scenes != nullptr && _scenes->HasScene(link->second);
+}
+
 bool SceneLoader::Load(std::string_view sceneId) {
   if (_scenes == nullptr) {
     throw std::logic_error("SceneLoader on '" + GetGameObject().Path() +

@@ -60,6 +60,8 @@ class SceneLoader final : public engine::Component {
   void Load(LoadableScene scene);
   // False when no scene answers to `sceneId` (logged, nothing changes).
   bool Load(std::string_view sceneId);
+  // Whether the app has that scene (the sibling minigames' are not part of it).
+  bool CanLoad(LoadableScene scene) const;
 
   const std::map<LoadableScene, std::string>& Links() const { return _links; }
 

@@ -6,6 +6,7 @@
 #include "core/scenes/reception.h"
 #include "core/scenes/scene_loader.h"
 #include "core/scenes/splash_screen.h"
+#include "core/scenes/toast.h"
 #include "engine/data/registry.h"
 
 namespace Core {
@@ -18,6 +19,7 @@ void RegisterSceneComponents(engine::Registry& registry) {
   registry.Register<UI::LoadSceneButton>("LoadSceneButton");
   registry.Register<SplashScreen>("SplashScreen");
   registry.Register<Reception>("Reception");
+  registry.Register<Toast>("Toast");
 }
 
 }  // namespace Core

@@ -1,11 +1,12 @@
 // The app as a player meets it, headless: the splash plays and opens the
 // hub behind the loading view, a click on the Tarvix button opens the game
-// scene on its first level, and a sibling game's button leaves the player
-// on the hub. The content is the shipped one.
+// scene on its first level, and a sibling game's button says on screen that
+// it is coming soon and leaves the player on the hub. The content is the shipped one.
 
 #include "app/application.h"
 #include "core/scenes/scene_director.h"
 #include "core/scenes/scene_loader.h"
+#include "core/scenes/toast.h"
 #include "engine/audio/audio_device.h"
 #include "engine/audio/audio_system.h"
 #include "engine/core/log.h"
@@ -86,11 +87,24 @@ TEST_F(AppFlow, SplashThenHubThenTheTarvixButtonOpensTheGame) {
   ASSERT_GT(toHub, 120) << "the hub opened before the splash had played";
   EXPECT_FALSE(ViewShown());
 
+  // The sibling games are not part of this app: their cards say they are
+  // coming soon, and a tap says so on screen for two seconds.
   engine::log::LogCapture log;
-  Click("Canvas/Games/WobrixButton");  // a sibling game: not part of this app
-  loop.RunFrames(3);
+  engine::GameObject* notices = application->CurrentScene()->Find("Canvas/Notices");
+  ASSERT_NE(notices, nullptr);
+  const auto& toast = *notices->FindChild("ComingSoonToast")->GetComponent<Core::Toast>();  // hidden until a tap
+  for (const char* game : {"Wobrix", "Sivrane", "Lentaro", "Hoskel"}) {
+    const std::string card = std::string("Canvas/Games/") + game + "Button";
+    ASSERT_NE(application->CurrentScene()->Find(card + "/ComingSoon"), nullptr) << card;
+    Click(card.c_str());
+    loop.RunFrames(3);
+    EXPECT_TRUE(toast.IsShown()) << game;
+    EXPECT_EQ(toast.Text(), std::string(game) + " is coming soon");
+  }
+  loop.RunFrames(120);
+  EXPECT_FALSE(toast.IsShown());
   EXPECT_EQ(Current(), "Reception");
-  EXPECT_TRUE(log.Contains(engine::log::Level::Warning, "Scene not found: Wobrix"));
+  EXPECT_FALSE(log.Contains(engine::log::Level::Warning, "Scene not found"));
 
   Click("Canvas/Games/TarvixButton");
   loop.RunFrames(1);  // the click is routed in this frame; the load is asked for and shown
