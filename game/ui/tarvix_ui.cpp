@@ -1,9 +1,12 @@
 #include "game/ui/tarvix_ui.h"
 
+#include "engine/anim/skeleton_component.h"
 #include "engine/core/log.h"
 #include "engine/data/registry.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/game_object.h"
+#include "engine/time/time.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/selectable.h"
 #include "game/level/level_switcher.h"
 #include "game/ui/game_pause.h"
@@ -113,7 +116,9 @@ void TarvixInterLevelUI::OnDestroy() {
   UnwireHomeButtons();
 }
 
-void TarvixTutorial::Describe(engine::TypeBuilder<TarvixTutorial>& t) { t.Inherit<Core::UI::Tutorial>(); }
+void TarvixTutorial::Describe(engine::TypeBuilder<TarvixTutorial>& t) {
+  t.Inherit<Core::UI::Tutorial>().Field("_fadeSeconds", &TarvixTutorial::_fadeSeconds).Range(0, 10);
+}
 
 void TarvixTutorial::ConstructLocal(ITarvixProgressionRule* progressionRule) {
   Core::UI::Tutorial::ConstructLocal(progressionRule != nullptr ? &progressionRule->Rule() : nullptr);
@@ -127,6 +132,33 @@ void TarvixTutorial::Initialize() {
   TutorialShown.Add([switcher](std::int32_t level) {
     if (LevelSwitcher* ls = switcher.Get()) ls->Signals().TutorialShown(level);
   });
+  if (LevelSwitcher* ls = switcher.Get()) {
+    engine::Ref<TarvixTutorial> self = this;
+    ls->Signals().Shot.Add([self](std::int32_t) {
+      if (TarvixTutorial* tutorial = self.Get(); tutorial != nullptr && tutorial->IsShown()) tutorial->FadeOut();
+    });
+  }
+}
+
+void TarvixTutorial::FadeOut() {
+  if (fading_ || !IsShown()) return;
+  if (Core::UI::TutorialPlayer* player = CurrentPlayer()) {
+    if (engine::SkeletonGraphic* hand = player->Graphic()) hand->GetGameObject().SetActive(false);
+  }
+  fading_ = true;
+  StartRoutine(Fade());
+}
+
+engine::Routine TarvixTutorial::Fade() {
+  for (float left = _fadeSeconds; left > 0.0f; left -= engine::Time::UnscaledDeltaTime()) {
+    SetAlpha(left / _fadeSeconds);
+    co_await engine::NextFrame();
+  }
+  Hide();
+}
+
+void TarvixTutorial::SetAlpha(float alpha) {
+  if (auto* group = GetGameObject().GetComponent<engine::CanvasGroup>()) group->alpha = alpha;
 }
 
 void TarvixTutorial::TryPlayTutorial(std::int32_t levelNumber) {
@@ -136,7 +168,9 @@ void TarvixTutorial::TryPlayTutorial(std::int32_t levelNumber) {
 
 void TarvixTutorial::Hide() {
   if (Core::UI::TutorialPlayer* player = CurrentPlayer()) player->Deactivate();
-  Deactivate();
+  Deactivate();  // ends a fade under way
+  fading_ = false;
+  SetAlpha(1.0f);
 }
 
 void RegisterGameUiComponents(engine::Registry& registry) {

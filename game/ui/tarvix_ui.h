@@ -24,7 +24,13 @@
 //     the counter and the coins were saved when they changed, so nothing
 //     is lost, and the pending continuation of an open end screen never runs.
 //   - TarvixTutorial: Tutorial that takes the rule from the level flow and
-//     hides the last level's tutorial before it tries the next one.
+//     hides the last level's tutorial before it tries the next one. It
+//     shows the way to the first shot and then gets out of the way: at the
+//     shot its hand goes at once (it must never hide the bullet's flight)
+//     and the caption and close button fade out over `_fadeSeconds` of
+//     real time (the CanvasGroup on its object), after which it is hidden
+//     as by its close button. It dims nothing, so the game's interface
+//     reads as ever below it.
 // Their objects are found by the scene's installer and bound for injection
 // as IInterLevelUI and ITutorial (and as their framework classes).
 //
@@ -36,6 +42,7 @@
 #include "core/ui/tutorial.h"
 #include "engine/core/event.h"
 #include "engine/scene/ref.h"
+#include "engine/time/routine.h"
 #include "game/level/level_collaborators.h"
 
 #include <cstdint>
@@ -116,9 +123,17 @@ class TarvixTutorial final : public Core::UI::Tutorial, public ITutorial {
   void TryPlayTutorial(std::int32_t levelNumber) override;
   // The current player and the overlay hidden.
   void Hide();
+  // The first shot: the hand hidden, the rest faded out, then Hide.
+  void FadeOut();
+  bool IsFading() const { return fading_; }
 
  private:
+  engine::Routine Fade();
+  void SetAlpha(float alpha);
+
+  float _fadeSeconds = 0.25f;
   bool announcing_ = false;
+  bool fading_ = false;
 };
 
 // Registers TarvixProgressionRule, TarvixInterLevelUI and TarvixTutorial

@@ -20,6 +20,7 @@
 #include "engine/render/sdl_renderer.h"
 #include "engine/platform/device.h"
 #include "engine/render/sprite.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/registration.h"
@@ -229,6 +230,35 @@ TEST_F(GameUiTest, TheLoseScreenShowsPlusZeroAndItsRestartButtonReplaysTheLevel)
   interLevel->PlayerInterLevelSequence(false, 1, nullptr, nullptr);
   loop.RunFrames(30);
   EXPECT_NEAR(Find("LoseScreen/Panel").GetTransform().LocalScale().x, 1.0f, 1e-3f);
+}
+
+TEST_F(GameUiTest, TheFirstShotTakesTheTutorialsHandAwayAtOnceAndFadesTheRestOutAndItDimsNothing) {
+  tutorial->TryPlayTutorial(4);
+  loop.RunFrames(2);
+  // Nothing of the overlay lies over the game's interface but its caption and close button.
+  EXPECT_EQ(ui->FindChild("Tutorial/Dim"), nullptr);
+  const std::uint32_t gear = Pixel(Find("SettingsCanvas/SafeArea/PauseButton").GetComponent<engine::RectTransform>()->ScreenRect().Center());
+  auto alpha = [this] { return Find("Tutorial").GetComponent<engine::CanvasGroup>()->alpha; };
+
+  switcher->Signals().Shot(1);
+  EXPECT_FALSE(Shown("Tutorial/Level4/Hand")) << "the hand must not hide the bullet";
+  EXPECT_TRUE(Shown("Tutorial/Level4/Caption"));
+  loop.RunFrames(8);
+  EXPECT_TRUE(Shown("Tutorial"));
+  EXPECT_GT(alpha(), 0.0f);
+  EXPECT_LT(alpha(), 1.0f);
+  loop.RunFrames(8);  // a quarter of a second after the shot
+  EXPECT_FALSE(Shown("Tutorial"));
+  EXPECT_EQ(Pixel(Find("SettingsCanvas/SafeArea/PauseButton").GetComponent<engine::RectTransform>()->ScreenRect().Center()), gear)
+      << "the gear looked the same under the overlay";
+
+  // Played again (a restart), it shows whole; a shot with no tutorial shown changes nothing.
+  tutorial->TryPlayTutorial(4);
+  EXPECT_TRUE(Shown("Tutorial/Level4/Hand"));
+  EXPECT_EQ(alpha(), 1.0f);
+  Tap("Tutorial/CloseButton");
+  switcher->Signals().Shot(0);
+  EXPECT_FALSE(Shown("Tutorial"));
 }
 
 TEST_F(GameUiTest, EachOfTheFirstSixLevelsHasItsOwnMovingTutorialThatItsCloseButtonHides) {
