@@ -193,9 +193,10 @@ UiRect TextBlock(const engine::Text& text, const UiRect& rect) {
   const int column = index % 3, row = index / 3;
   engine::TextStyle style;
   if (!text.font.empty()) style.font = text.font;
-  style.size = text.fontSize;
+  // As Text::Draw draws it: a bestFit line shrunk to its box, never wrapped.
+  style.size = text.DrawnSize({rect.width, rect.height});
   style.align = column == 0 ? engine::TextAlign::Left : column == 1 ? engine::TextAlign::Center : engine::TextAlign::Right;
-  style.wrapWidth = rect.width > 0 ? rect.width : 0;
+  style.wrapWidth = !text.bestFit && rect.width > 0 ? rect.width : 0;
   // A text that fits on one line is as wide as its line; a wrapped one spans the box.
   engine::TextStyle oneLine = style;
   oneLine.wrapWidth = 0;

@@ -256,7 +256,7 @@ TEST_F(GameUiTest, TheFirstShotTakesTheTutorialsHandAwayAtOnceAndFadesTheRestOut
   tutorial->TryPlayTutorial(4);
   EXPECT_TRUE(Shown("Tutorial/Level4/Hand"));
   EXPECT_EQ(alpha(), 1.0f);
-  Tap("Tutorial/CloseButton");
+  Tap("Tutorial/SafeArea/CloseButton");
   switcher->Signals().Shot(0);
   EXPECT_FALSE(Shown("Tutorial"));
 }
