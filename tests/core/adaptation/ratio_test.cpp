@@ -144,6 +144,27 @@ TEST_F(CameraFixture, BelowTheBorderTheDistantFramingAppliesAndEverythingElseRes
   }
 }
 
+TEST_F(CameraFixture, AFitWidthGrowsTheDistantFramingOnlyWhereItWouldCutTheSides) {
+  struct Case {
+    int width, height;
+    float size;  // the distant size 7 shows 7 x aspect each side; 10 must show
+  };
+  const Case cases[] = {{1440, 1080, 7.5f}, {1000, 1000, 10.0f}, {1080, 2340, 21.6667f}, {1600, 1000, 7.0f}};
+  ratio.SetDistantFraming(7, {2, 2.5f, -10}, 10.0f);
+  root.SetActive(true);
+  ratio.Initialize();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    Device::SetScreenSize(c.width, c.height);
+    ratio.UpdateState(0.5f);
+    EXPECT_NEAR(camera.OrthographicSize(), c.size, 1e-3f);
+    EXPECT_EQ(cameraObject.GetTransform().Position(), Vec3(2, 2.5f, -10)) << "the distant centre stays";
+    EXPECT_GE(camera.HalfExtents({c.width, c.height}).x, 10.0f - 1e-3f);
+  }
+  ratio.UpdateState(1.0f);
+  EXPECT_EQ(camera.OrthographicSize(), 5.0f) << "the normal framing never grows";
+}
+
 TEST_F(CameraFixture, ACameraComponentListedTwiceIsInitialisedAndUpdatedTwiceWithTheSameResult) {
   auto& handler = AddHandler(&root, &ratio, Core::RatioHandler::kDefaultOriginRatio);
   Device::SetScreenSize(1440, 1080);
