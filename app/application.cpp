@@ -35,6 +35,7 @@
 #include "game/audio/tarvix_audio.h"
 #include "game/enemies/registration.h"
 #include "game/hostages/registration.h"
+#include "game/sharing/player_levels_group.h"
 #include "game/install/tarvix_installer.h"
 #include "game/level/level_content_check.h"
 #include "game/level/level_switcher.h"
@@ -83,6 +84,7 @@ void Application::RegisterComponents(engine::Registry& registry) {
   Tarvix::RegisterPlayerComponents(registry);
   Tarvix::RegisterGameUiComponents(registry);
   Tarvix::RegisterGameInstallComponents(registry);
+  Tarvix::RegisterSharingComponents(registry);
   editor::RegisterEditorComponents(registry);
 }
 
