@@ -274,7 +274,7 @@ void EditorScreen::BuildUi() {
   for (std::size_t i = 0; i < entries.size(); ++i) {
     engine::Button& b = MakeButton(palette, "Palette" + ControlName(entries[i].label), entries[i].label,
                                    {10, -10 - rowHeight * static_cast<float>(i)}, {kPaletteWidth - 20, rowHeight - 6},
-                                   std::min(26.0f, rowHeight * 0.5f));
+                                   std::min(22.0f, rowHeight * 0.45f));
     const int index = static_cast<int>(i);
     b.onClick.Add([this, index] { Arm(session_->View().armed == index ? -1 : index); });
     paletteButtons_.push_back(&b);
