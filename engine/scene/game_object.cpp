@@ -82,6 +82,7 @@ Component& GameObject::AddComponent(std::unique_ptr<Component> component) {
 
 std::unique_ptr<GameObject> GameObject::Detach() {
   Transform::NoteChange();  // the world pose below this object may change
+  transform_.ForgetWorld();
   std::unique_ptr<GameObject> self;
   if (parent_ != nullptr) {
     auto& siblings = parent_->children_;

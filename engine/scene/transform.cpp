@@ -67,9 +67,15 @@ Affine2D Transform::LocalMatrix() const {
   return m;
 }
 
-Affine2D Transform::WorldMatrix() const {
+void Transform::KeepWorld() const {
   const Transform* p = Parent();
-  return p != nullptr ? p->WorldMatrix() * LocalMatrix() : LocalMatrix();
+  world_ = p != nullptr ? p->WorldMatrix() * LocalMatrix() : LocalMatrix();
+  worldKept_ = true;
+}
+
+void Transform::ForgetWorldBelow() {
+  worldKept_ = false;
+  for (const auto& child : owner_->Children()) child->GetTransform().ForgetWorld();
 }
 
 Vec3 Transform::Position() const {
@@ -80,7 +86,7 @@ Vec3 Transform::Position() const {
 void Transform::SetPosition(Vec3 world) {
   const Transform* p = Parent();
   localPosition_ = p != nullptr ? p->InverseTransformPoint(world) : world;
-  ++changes_;
+  Changed();
 }
 
 float Transform::Rotation() const {
@@ -91,7 +97,7 @@ float Transform::Rotation() const {
 void Transform::SetRotation(float worldDegrees) {
   const Transform* p = Parent();
   localRotation_ = p != nullptr ? worldDegrees - p->Rotation() : worldDegrees;
-  ++changes_;
+  Changed();
 }
 
 void Transform::SetPositionAndRotation(Vec3 world, float worldDegrees) {

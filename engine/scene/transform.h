@@ -7,6 +7,11 @@
 // World rotation is the sum of the local rotations up the chain; world points
 // go through the full chain of translate * rotate * scale, so TransformPoint
 // and the drawn picture agree exactly even under mirrored parents.
+//
+// The world matrix is kept once computed and computed again only after a
+// change: a change of a transform, or of its parent link, invalidates it and
+// every kept matrix below it. A kept matrix is only ever kept while its
+// parent's is, so the walk stops at the first one not kept.
 
 #include "engine/core/math.h"
 #include "engine/scene/object.h"
@@ -41,17 +46,17 @@ class Transform final : public Object {
   Vec3 LocalPosition() const { return localPosition_; }
   void SetLocalPosition(Vec3 p) {
     localPosition_ = p;
-    ++changes_;
+    Changed();
   }
   float LocalRotation() const { return localRotation_; }  // degrees
   void SetLocalRotation(float degrees) {
     localRotation_ = degrees;
-    ++changes_;
+    Changed();
   }
   Vec3 LocalScale() const { return localScale_; }
   void SetLocalScale(Vec3 s) {
     localScale_ = s;
-    ++changes_;
+    Changed();
   }
 
   Vec3 Position() const;
@@ -72,7 +77,15 @@ class Transform final : public Object {
   Vec2 InverseTransformDirection(Vec2 world) const;   // rotation only
 
   Affine2D LocalMatrix() const;
-  Affine2D WorldMatrix() const;
+  Affine2D WorldMatrix() const {
+    if (!worldKept_) KeepWorld();
+    return world_;
+  }
+  // Forgets the kept world matrices of this transform and below it (its
+  // object's parent link is about to change).
+  void ForgetWorld() {
+    if (worldKept_) ForgetWorldBelow();
+  }
 
   // Counts every change of any transform and of any parent link on this
   // thread (the thread of their loop): a system that mirrors world poses (the
@@ -81,8 +94,17 @@ class Transform final : public Object {
   static void NoteChange() { ++changes_; }
 
  private:
+  void Changed() {
+    ++changes_;
+    ForgetWorld();
+  }
+  void KeepWorld() const;
+  void ForgetWorldBelow();
+
   inline static thread_local std::uint64_t changes_ = 0;
   GameObject* owner_;
+  mutable Affine2D world_;
+  mutable bool worldKept_ = false;
   Vec3 localPosition_{0, 0, 0};
   float localRotation_ = 0;
   Vec3 localScale_{1, 1, 1};

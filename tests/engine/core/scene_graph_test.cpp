@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using engine::GameObject;
@@ -56,6 +58,53 @@ TEST_F(SceneGraph, WorldTransformsComposeThroughParents) {
   ExpectNear(child.GetTransform().LocalPosition(), {3, 3, 1});
   child.GetTransform().SetRotation(0);
   EXPECT_NEAR(child.GetTransform().LocalRotation(), -90, 1e-4);
+}
+
+// World matrices are kept between reads: after every kind of change, every
+// transform of a small tree reads exactly the product of the local matrices
+// up its chain, as if nothing had been kept.
+TEST_F(SceneGraph, KeptWorldMatricesFollowEveryChangeAboveThem) {
+  GameObject& root = scene.CreateObject("Root");
+  GameObject& arm = root.CreateChild("Arm");
+  GameObject& hand = arm.CreateChild("Hand");
+  GameObject& other = scene.CreateObject("Other");
+  const GameObject* all[] = {&root, &arm, &hand, &other};
+  // From the root down, as the chain has always been multiplied.
+  auto fromScratch = [](const GameObject& o) {
+    std::vector<const GameObject*> chain;
+    for (const GameObject* p = &o; p != nullptr; p = p->Parent()) chain.insert(chain.begin(), p);
+    engine::Affine2D m = chain.front()->GetTransform().LocalMatrix();
+    for (std::size_t i = 1; i < chain.size(); ++i) m = m * chain[i]->GetTransform().LocalMatrix();
+    return m;
+  };
+  auto same = [](const engine::Affine2D& m, const engine::Affine2D& n) {
+    return m.a == n.a && m.b == n.b && m.c == n.c && m.d == n.d && m.tx == n.tx && m.ty == n.ty &&
+           m.zScale == n.zScale && m.tz == n.tz;
+  };
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+  };
+  const Change changes[] = {
+      {"root moved", [&] { root.GetTransform().SetLocalPosition({1, 2, 3}); }},
+      {"root turned", [&] { root.GetTransform().SetLocalRotation(30); }},
+      {"root mirrored", [&] { root.GetTransform().SetLocalScale({-2, 1, 1}); }},
+      {"arm moved", [&] { arm.GetTransform().SetLocalPosition({0.5f, 0, 0}); }},
+      {"hand placed in world space", [&] { hand.GetTransform().SetPosition({4, 4, 0}); }},
+      {"hand turned in world space", [&] { hand.GetTransform().SetRotation(200); }},
+      {"arm moved under the other root", [&] { arm.SetParent(&other, false); }},
+      {"the other root moved", [&] { other.GetTransform().SetLocalPosition({-3, 0, 0}); }},
+      {"the first root moved, nothing under it now", [&] { root.GetTransform().SetLocalPosition({9, 9, 0}); }},
+      {"arm back, world pose kept", [&] { arm.SetParent(&root, true); }},
+      {"arm a root", [&] { arm.SetParent(nullptr, false); }},
+  };
+  for (const Change& c : changes) {
+    for (const GameObject* o : all) (void)o->GetTransform().WorldMatrix();  // every matrix kept
+    c.apply();
+    for (const GameObject* o : all) {
+      EXPECT_TRUE(same(o->GetTransform().WorldMatrix(), fromScratch(*o))) << c.what << ": " << o->Name();
+    }
+  }
 }
 
 TEST_F(SceneGraph, PointsRoundTripUnderRotatedScaledAndMirroredParents) {
