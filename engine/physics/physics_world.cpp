@@ -33,6 +33,10 @@ Frame Decompose(const Affine2D& m) {
     // in x and not turned has the angle 0.
     f.angle = (m.b == 0 && m.d == 0) ? 0.0f : std::atan2(-m.b, m.d);
   }
+  // A turn without scale or shear (the usual pose of a limb or a crate) is all
+  // frame: the rest is the identity to within rounding, which is what the
+  // shape comparison downstream (1e-5) takes it for anyway.
+  if (m.a == m.d && m.b == -m.c && std::fabs(m.a * m.a + m.c * m.c - 1.0f) <= 1e-6f) return f;
   const float c = std::cos(f.angle), s = std::sin(f.angle);
   f.s[0] = c * m.a + s * m.c;
   f.s[1] = c * m.b + s * m.d;
