@@ -4,6 +4,7 @@
 
 #include "engine/core/loop.h"
 #include "engine/data/loader.h"
+#include "engine/platform/file_access.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/scene.h"
 #include "game/bullets/bullets_pool.h"
@@ -16,6 +17,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+
+#include <stdlib.h>
 
 namespace app {
 
@@ -50,6 +53,42 @@ void CheckTemplateTree(const engine::GameObject& tree, const std::string& file, 
   } catch (const engine::ContentError& e) {
     errors.push_back(e.what());
   }
+}
+
+// The game scene's bullet pools against the level's budget, judged as
+// --check-content judges them against every level file: here the level
+// alone, in a folder of its own under its file's name.
+void CheckPoolsHold(engine::TemplateLibrary& library, const std::string& file, std::string_view text,
+                    std::vector<std::string>& errors) {
+  const std::string game = std::string("scenes/") + Application::kGameScene + ".json";
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(library.ContentRoot() / game, ec)) return;
+  const engine::Scene* scene = nullptr;
+  try {
+    scene = &engine::LoadScene(library, game).GetScene();
+  } catch (const engine::ContentError&) {
+    return;  // the scene's own errors are not this level's
+  }
+  std::string folder = (std::filesystem::temp_directory_path() / "tarvix-level-XXXXXX").string();
+  if (::mkdtemp(folder.data()) == nullptr) return;
+  // Under a folder of the same name as the level's own ("levels"), as the message names it.
+  const std::filesystem::path levels = std::filesystem::path(folder) / std::filesystem::path(file).parent_path().filename();
+  const std::filesystem::path alone = levels / std::filesystem::path(file).filename();
+  std::string why;
+  if (std::filesystem::create_directory(levels, ec) && engine::platform::WriteFileAtomically(alone.string(), text, &why)) {
+    const auto& roots = scene->Roots();
+    for (std::size_t i = 0; i < roots.size(); ++i) {
+      ForEachBulletsPool(*roots[i], "/objects/" + std::to_string(i),
+                         [&](const Tarvix::BulletsPool& pool, const std::string& pointer) {
+                           try {
+                             Tarvix::CheckBulletPoolCapacity(pool.Capacity(), game, pointer, levels);
+                           } catch (const engine::ContentError& e) {
+                             errors.push_back(e.what());
+                           }
+                         });
+    }
+  }
+  std::filesystem::remove_all(folder, ec);
 }
 
 }  // namespace
@@ -110,12 +149,15 @@ std::vector<std::string> CheckLevelText(const engine::Registry& registry, const 
     try {
       // The level names the project's layers: this loop's own settings.
       Application::LoadProjectSettings(contentRoot);
-      Tarvix::CheckLevelRules(library.LoadText(file, text), file, errors);
+      const engine::GameObject& tree = library.LoadText(file, text);
+      Tarvix::CheckLevelRules(tree, file, errors);
+      if (tree.GetComponent<Tarvix::LevelService>() != nullptr) CheckPoolsHold(library, file, text, errors);
     } catch (const engine::ContentError& e) {
       errors.push_back(e.what());
     } catch (const std::exception& e) {
       errors.push_back(file + ": /: " + e.what());
     }
+    for (const auto& scene : loop.Scenes()) loop.UnloadScene(*scene);
     loop.FlushDestroys();
   }
   return errors;

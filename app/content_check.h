@@ -32,8 +32,9 @@ void CheckGameContent(engine::TemplateLibrary& library, const engine::Scene* gam
 // the file `file` ("levels/level07.json") under `contentRoot`: the loader's
 // (bad JSON, unknown components and fields, values outside their ranges,
 // missing templates), a root without a LevelService, the services and the
-// character point every level needs, enemy points without a variant of
-// their type and animation names that are no trigger. Empty when clean.
+// character point every level needs, a bullet budget larger than the game
+// scene's bullet pools hold, enemy points without a variant of their type
+// and animation names that are no trigger. Empty when clean.
 std::vector<std::string> CheckLevelText(const engine::Registry& registry, const std::filesystem::path& contentRoot,
                                         std::string_view file, std::string_view text);
 

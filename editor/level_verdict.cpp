@@ -122,6 +122,10 @@ LevelVerdict LevelVerdictService::Judge(const Job& job) {
     verdict.pivotX = report.info.pivotX;
     verdict.pivotY = report.info.pivotY;
     for (const levels::Shot& shot : report.shots) verdict.shots.push_back({shot.angle, shot.releaseFrame});
+    for (const levels::Flight& flight : report.flights) {
+      std::vector<engine::Vec2>& path = verdict.flights.emplace_back();
+      for (const levels::WorldPoint& p : flight) path.push_back({p.x, p.y});
+    }
   } catch (const std::exception& e) {
     verdict.errors.push_back(job.file + ": /: " + e.what());
   }

@@ -29,6 +29,7 @@
 // editor's); only the service's private hand-over is shared with the worker.
 
 #include "engine/core/event.h"
+#include "engine/core/math.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -66,6 +67,8 @@ struct LevelVerdict {
   // The best win found: the character's aim pivot (world metres) and its shots.
   float pivotX = 0, pivotY = 0;
   std::vector<VerdictShot> shots;
+  // Where the bullets of that win flew (world metres, frame by frame), in firing order.
+  std::vector<std::vector<engine::Vec2>> flights;
 
   bool Clean() const { return errors.empty(); }
   int Par() const { return winnable ? fewestShots : 0; }

@@ -385,7 +385,13 @@ class VerdictView final : public engine::Component {
     const float px = 1.0f / std::max(1e-4f, std::abs(toScreen.a));  // metres per pixel
     const engine::Color colours[] = {{0.3f, 1, 0.45f, 0.95f}, {1, 0.7f, 0.2f, 0.95f}, {0.35f, 0.8f, 1, 0.95f}};
     const Vec2 pivot{v->pivotX, v->pivotY};
-    for (std::size_t i = 0; i < v->shots.size(); ++i) {
+    // Where the bullets flew when the check saw them; the aim alone when it could not.
+    for (std::size_t i = 0; i < v->flights.size(); ++i) {
+      const std::vector<Vec2>& flight = v->flights[i];
+      if (flight.size() >= 2) renderer.DrawPolyline(flight, 3 * px, colours[i % 3]);
+      if (!flight.empty()) renderer.FillCircle(flight.back(), 7 * px, colours[i % 3]);
+    }
+    for (std::size_t i = 0; i < v->shots.size() && v->flights.empty(); ++i) {
       const float a = v->shots[i].angle * std::numbers::pi_v<float> / 180.0f;
       const Vec2 dir{std::cos(a), std::sin(a)};
       const Vec2 tip{pivot.x + dir.x * kRayMetres, pivot.y + dir.y * kRayMetres};

@@ -86,6 +86,11 @@ TEST(LevelVerdict, AnEnemyInTheOpenIsWonInOneShotAndOneInABoxIsNot) {
   // The shot goes right, toward the enemy, from the character's pivot on the left.
   EXPECT_LT(won.pivotX, 0.0f);
   EXPECT_LT(std::abs(won.shots[0].angle), 60.0f);
+  // Its bullet's flight: from the character to the enemy at x 4.5.
+  ASSERT_EQ(won.flights.size(), 1u);
+  ASSERT_GE(won.flights[0].size(), 2u);
+  EXPECT_LT(won.flights[0].front().x, 0.0f);
+  EXPECT_GT(won.flights[0].back().x, 3.5f);
   const LevelVerdict first = won;
 
   const LevelDocument boxed = EnemyInABox();
@@ -152,11 +157,22 @@ TEST(LevelVerdict, AContentErrorIsReportedAndNotPlayed) {
   ASSERT_FALSE(v.Clean());
   EXPECT_EQ(v.errors[0].rfind(std::string(kFile) + ": /components/0/_bulletsForLevel: ", 0), 0u) << v.errors[0];
 
+  // A budget larger than the game's bullet pool holds.
+  LevelDocument many = EnemyInTheOpen();
+  many.Set("/components/0/_bulletsForLevel", 90);
+  service.Edited(kFile, many.Write(), doc.Revision() + 1);
+  const LevelVerdict& m = Settle(service);
+  ASSERT_EQ(m.errors.size(), 1u);
+  EXPECT_NE(m.errors[0].find("scenes/Tarvix.json: "), std::string::npos) << m.errors[0];
+  EXPECT_NE(m.errors[0].find("/_capacity: a bullet pool capacity of at least 90 (the budget of levels/verdict_test.json), not 10"),
+            std::string::npos)
+      << m.errors[0];
+
   // A level without the services every level needs.
   LevelDocument bare;
   std::string error;
   ASSERT_TRUE(bare.Open(R"({"name": "Bare", "components": [{"type": "LevelService"}]})", error)) << error;
-  service.Edited(kFile, bare.Write(), doc.Revision() + 1);
+  service.Edited(kFile, bare.Write(), doc.Revision() + 2);
   const LevelVerdict& b = Settle(service);
   ASSERT_EQ(b.errors.size(), 1u);
   EXPECT_NE(b.errors[0].find("every level needs"), std::string::npos) << b.errors[0];

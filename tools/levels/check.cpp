@@ -371,9 +371,17 @@ LevelReport CheckDraft(const DraftLevel& draft, const CheckOptions& options) {
       file = set.LevelFile(number);
     }
     if (number < 1 || file.empty()) throw std::runtime_error("the game scene has no level made from a file");
-    LevelOutcome outcome = CheckOneLevel(number, options, temp, {TemplateText{file, draft.text}});
+    const std::vector<TemplateText> texts{TemplateText{file, draft.text}};
+    LevelOutcome outcome = CheckOneLevel(number, options, temp, texts);
     report = std::move(outcome.report);
     if (!outcome.failure.empty()) report.note = outcome.failure;
+    if (report.winnable && !Cancelled(options)) {
+      // The win once more, on a bench of its own, to see where its bullets flew.
+      BenchOptions bench;
+      bench.templates = texts;
+      TrialBench flights(bench);
+      flights.Play(flights.Inspect(number), report.shots, &report.flights);
+    }
   } catch (const std::exception& e) {
     report.winnable = false;
     report.note = e.what();

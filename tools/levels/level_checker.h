@@ -64,6 +64,13 @@ struct Shot {
   float angle = 0;  // degrees, counter-clockwise from the world's right axis (for reports)
 };
 
+// A point in the world, metres.
+struct WorldPoint {
+  float x = 0, y = 0;
+};
+// Where one bullet flew, frame by frame, from where it was fired to where it ended.
+using Flight = std::vector<WorldPoint>;
+
 struct TrialResult {
   bool won = false;
   bool lost = false;
@@ -131,8 +138,9 @@ class TrialBench {
   // the screen and on the game's input surface (the radius shrinks until it
   // is). Rounded to what the input script keeps.
   Shot Aim(const LevelInfo& level, float angleDegrees, int releaseFrame);
-  // Plays the level from its start with these shots.
-  TrialResult Play(const LevelInfo& level, const std::vector<Shot>& shots);
+  // Plays the level from its start with these shots; with `flights`, also
+  // the path of every bullet fired, in firing order.
+  TrialResult Play(const LevelInfo& level, const std::vector<Shot>& shots, std::vector<Flight>* flights = nullptr);
   std::int64_t FramesRun() const;
   std::int64_t Trials() const;
 
@@ -198,6 +206,7 @@ struct LevelReport {
   std::int64_t frames = 0;   // frames the search ran on this level
   std::string solution;     // the input script that won a fresh replay
   std::vector<Shot> shots;  // the shots of that script, first to last
+  std::vector<Flight> flights;  // CheckDraft: where the bullets of those shots flew
   std::string note;         // why a level is not winnable, or what was odd
   std::vector<NeedReport> needs;  // with CheckOptions::checkNeeds
   bool NeedsShown() const;        // every object it says it needs is there and needed
@@ -229,7 +238,8 @@ void PrintMarkdown(const CheckReport& report, std::ostream& out);
 // (a looping one: no tutorial covers the screen). The search and the fresh
 // replays are those of Check, on the calling thread; `options.cancel` ends
 // them early. A failure to compose the game or a level that does not start
-// is the report's note.
+// is the report's note. A win's shots are played once more on a fresh bench
+// to record the bullets' flights (LevelReport::flights), for drawing.
 struct DraftLevel {
   std::string file;
   std::string text;

@@ -24,6 +24,8 @@
 #include "engine/scene/scene.h"
 #include "engine/ui/event_system.h"
 #include "game/aiming/character_views.h"
+#include "game/bullets/bullet.h"
+#include "game/bullets/bullets_pool.h"
 #include "game/level/level_container.h"
 #include "game/level/level_notes.h"
 #include "game/level/level_service.h"
@@ -38,6 +40,7 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 
@@ -308,10 +311,32 @@ Shot TrialBench::Aim(const LevelInfo& level, float angleDegrees, int releaseFram
   return shot;
 }
 
-TrialResult TrialBench::Play(const LevelInfo& level, const std::vector<Shot>& shots) {
+TrialResult TrialBench::Play(const LevelInfo& level, const std::vector<Shot>& shots, std::vector<Flight>* flights) {
   State& s = *state_;
   ++s.trials;
   s.StartAt(level.number);
+  const Tarvix::BulletsPool* pool =
+      flights != nullptr ? s.application->CurrentScene()->FindObjectOfType<Tarvix::BulletsPool>() : nullptr;
+  std::map<const Tarvix::Bullet*, std::size_t> flying;  // a bullet in flight and its path's index
+  const auto record = [&] {
+    if (pool == nullptr) return;
+    for (const engine::Ref<Tarvix::Bullet>& ref : pool->AllBullets()) {
+      const Tarvix::Bullet* bullet = ref.Get();
+      if (bullet == nullptr) continue;
+      const auto it = flying.find(bullet);
+      if (!bullet->GetGameObject().ActiveInHierarchy()) {
+        if (it != flying.end()) flying.erase(it);
+        continue;
+      }
+      const std::size_t index = it != flying.end() ? it->second : flights->size();
+      if (it == flying.end()) {
+        flights->emplace_back();
+        flying.emplace(bullet, index);
+      }
+      const engine::Vec3 at = bullet->GetGameObject().GetTransform().Position();
+      (*flights)[index].push_back({at.x, at.y});
+    }
+  };
   TrialResult result;
   const int lastRelease = shots.empty() ? 0 : shots.back().releaseFrame;
   const auto height = static_cast<float>(kScreenHeight);
@@ -330,6 +355,7 @@ TrialResult TrialBench::Play(const LevelInfo& level, const std::vector<Shot>& sh
       }
     }
     s.RunFrame();
+    record();
     if (s.won || s.lost) break;
     const int f = s.frame - 1;  // the frame just run
     if (f >= lastRelease) {
