@@ -14,7 +14,10 @@
 namespace Tarvix {
 
 void GamePause::Describe(engine::TypeBuilder<GamePause>& t) {
-  t.Field("_pauseScreen", &GamePause::_pauseScreen).Field("_pauseButton", &GamePause::_pauseButton);
+  t.Field("_pauseScreen", &GamePause::_pauseScreen)
+      .Field("_pauseButton", &GamePause::_pauseButton)
+      .Field("_levelMap", &GamePause::_levelMap)
+      .Field("_levelMapButton", &GamePause::_levelMapButton);
 }
 
 void GamePause::OnCreate() {
@@ -22,6 +25,7 @@ void GamePause::OnCreate() {
   _interLevelUI = scene.FindObjectOfType<TarvixInterLevelUI>(true);
   _levelSwitcher = scene.FindObjectOfType<LevelSwitcher>(true);
   if (engine::Button* button = _pauseButton.Get()) buttonListener_ = button->onClick.Add([this] { Open(); });
+  if (engine::Button* button = _levelMapButton.Get()) mapListener_ = button->onClick.Add([this] { OpenLevelMap(); });
   Core::UI::Screen* screen = _pauseScreen.Get();
   if (screen == nullptr) {
     engine::log::Error("GamePause on '{}' has no pause screen: the game cannot pause", GetGameObject().Path());
@@ -36,7 +40,9 @@ void GamePause::OnUpdate() {
   if (!engine::platform::Input::GetKeyDown(engine::platform::Key::Escape)) return;
   // In a trial of the level editor Escape goes back to the editor.
   if (_levelSwitcher && _levelSwitcher->IsTrial()) return;
-  if (paused_) {
+  if (Core::UI::Screen* map = _levelMap.Get(); paused_ && map != nullptr && map->IsShown()) {
+    map->Deactivate();  // back to the pause screen
+  } else if (paused_) {
     Close();
   } else {
     Open();
@@ -48,6 +54,12 @@ void GamePause::Open() {
   if (screen == nullptr || paused_) return;
   if (TarvixInterLevelUI* ui = _interLevelUI.Get(); ui != nullptr && ui->IsSequencePlaying()) return;
   screen->Activate();
+}
+
+void GamePause::OpenLevelMap() {
+  Core::UI::Screen* map = _levelMap.Get();
+  if (map == nullptr || !paused_ || closing_ || map->IsShown()) return;
+  map->Activate();
 }
 
 void GamePause::Close() {
@@ -103,6 +115,10 @@ void GamePause::Unsubscribe() {
   if (engine::Button* button = _pauseButton.Get(); button != nullptr && buttonListener_ != 0) {
     button->onClick.Remove(buttonListener_);
   }
+  if (engine::Button* button = _levelMapButton.Get(); button != nullptr && mapListener_ != 0) {
+    button->onClick.Remove(mapListener_);
+  }
+  mapListener_ = 0;
   if (Core::UI::Screen* screen = _pauseScreen.Get()) {
     if (shownListener_ != 0) screen->Shown.Remove(shownListener_);
     if (hiddenListener_ != 0) screen->Hidden.Remove(hiddenListener_);

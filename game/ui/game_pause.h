@@ -19,6 +19,10 @@
 // the pause screen is open waits for it to close (WhenClosed, used by the
 // inter-level UI), so an end screen never opens under or over it.
 //
+// The pause screen's `_levelMapButton` opens the level map (`_levelMap`)
+// over it; the map's own close, a tap on it or Escape closes it back to
+// the pause screen, and the game stays paused until that closes.
+//
 // Paused and Resumed go to the scene's GameSignals for the play driver.
 //
 // Who owns what: a component of the game scene; the screen, the button, the
@@ -56,6 +60,8 @@ class GamePause final : public engine::Component {
   void Open();
   // The animated close of the pause screen; the game resumes when it has hidden.
   void Close();
+  // The level map over the pause screen (only while paused).
+  void OpenLevelMap();
   // The pause screen is shown (opening, open or closing): the game stands still.
   bool IsPaused() const { return paused_; }
   // Runs `action` now when the game is not paused, else once the pause screen has hidden.
@@ -79,6 +85,8 @@ class GamePause final : public engine::Component {
 
   engine::Ref<Core::UI::Screen> _pauseScreen;
   engine::Ref<engine::Button> _pauseButton;
+  engine::Ref<Core::UI::Screen> _levelMap;
+  engine::Ref<engine::Button> _levelMapButton;
   engine::Ref<TarvixInterLevelUI> _interLevelUI;  // found in the scene when created
   engine::Ref<LevelSwitcher> _levelSwitcher;      // found in the scene when created
 
@@ -86,7 +94,7 @@ class GamePause final : public engine::Component {
   bool closing_ = false;
   float savedTimeScale_ = 1.0f;
   std::vector<std::function<void()>> whenClosed_;
-  engine::ListenerId buttonListener_ = 0, shownListener_ = 0, hiddenListener_ = 0;
+  engine::ListenerId buttonListener_ = 0, shownListener_ = 0, hiddenListener_ = 0, mapListener_ = 0;
 };
 
 }  // namespace Tarvix

@@ -8,8 +8,11 @@
 #include "engine/time/time.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/selectable.h"
+#include "game/level/level_container.h"
 #include "game/level/level_switcher.h"
 #include "game/ui/game_pause.h"
+#include "core/ui/level_map.h"
+#include "game/ui/level_map_view.h"
 #include "game/ui/level_select.h"
 #include "game/ui/level_title.h"
 
@@ -35,6 +38,11 @@ void TarvixInterLevelUI::Initialize() {
   _levelSwitcher = scene.FindObjectOfType<LevelSwitcher>(true);
   _pause = scene.FindObjectOfType<GamePause>(true);
   _tutorial = scene.FindObjectOfType<TarvixTutorial>(true);
+  _levelMap = GetGameObject().GetComponentInChildren<Core::UI::LevelMapScreen>(true);
+  if (Core::UI::LevelMapScreen* map = _levelMap.Get()) {
+    map->ConstructLocal(GetProgressionRule());
+    map->Initialize();
+  }
   for (Subscription& s : _screens) Unsubscribe(s);
   std::vector<Core::UI::Screen*> screens;
   GetGameObject().GetComponentsInChildren(screens, true);
@@ -61,6 +69,18 @@ void TarvixInterLevelUI::PlayerInterLevelSequence(bool hasWon, std::int32_t leve
     LevelSwitcher* switcher = _levelSwitcher.Get();
     if (hasWon && switcher != nullptr && GetWinScreen() != nullptr) GetWinScreen()->SetStars(switcher->LastStars());
     if (!hasWon && switcher != nullptr && GetLoseScreen() != nullptr) GetLoseScreen()->SetReason(switcher->LastLoseReason());
+    Core::UI::LevelMapScreen* map = _levelMap.Get();
+    const bool replay = switcher != nullptr && switcher->GetLevelContainer() != nullptr &&
+                        switcher->GetLevelContainer()->IsReplaying();
+    LevelMapView* view = map != nullptr ? map->GetGameObject().GetComponentInChildren<LevelMapView>(true) : nullptr;
+    if (hasWon && !replay && view != nullptr && GetWinScreen() != nullptr) {
+      // The win screen, then the map on the way into the next level.
+      PrepareForSequence(levelNumber);
+      SetUpWinScreen();
+      view->Arrive();
+      PlayScreenSequence(std::move(callback), {engine::Ref<Core::UI::Screen>(GetWinScreen()), engine::Ref<Core::UI::Screen>(map)});
+      return;
+    }
     Core::UI::InterLevelUI::PlayerInterLevelSequence(hasWon, levelNumber, std::move(callback), std::move(skip));
   };
   if (GamePause* pause = _pause.Get()) {
@@ -180,6 +200,7 @@ void RegisterGameUiComponents(engine::Registry& registry) {
   registry.Register<GamePause>("GamePause");
   registry.Register<LevelSelectScreen>("LevelSelectScreen");
   registry.Register<LevelTitle>("LevelTitle");
+  registry.Register<LevelMapView>("LevelMapView");
 }
 
 }  // namespace Tarvix

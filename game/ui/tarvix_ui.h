@@ -19,6 +19,11 @@
 //     listed objects come back with the canvas, the tutorial only when the
 //     next level plays one. A result handed over while the game is paused
 //     waits until the pause screen has closed (GamePause::WhenClosed).
+//     The level map below it (LevelMapScreen, given the rule when the UI is
+//     initialised) is shown briefly on the way into the next level after a
+//     won level of the set: the win screen's close chains into it (its view
+//     Arrive()s) and the next level starts when the map has closed. A
+//     replay's win goes straight back to the saved level.
 //     Each of `_homeButtons` (on the pause screen and both end screens)
 //     runs ExitToReception: the hub loads at the start of the next frame;
 //     the counter and the coins were saved when they changed, so nothing
@@ -49,6 +54,9 @@
 #include <memory>
 #include <vector>
 
+namespace Core::UI {
+class LevelMapScreen;
+}
 namespace engine {
 class Button;
 class GameObject;
@@ -107,6 +115,7 @@ class TarvixInterLevelUI final : public Core::UI::InterLevelUI, public IInterLev
   engine::Ref<GamePause> _pause;
   engine::Ref<TarvixTutorial> _tutorial;
   std::vector<Subscription> _screens;
+  engine::Ref<Core::UI::LevelMapScreen> _levelMap;
   bool sequencePlaying_ = false;
 };
 

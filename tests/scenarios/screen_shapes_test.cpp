@@ -529,7 +529,10 @@ TEST_P(ScreenShapes, EveryScreenFitsTheSafeAreaWithNothingOverlappingAndTheWhole
   ExpectLaidOut("win");
 
   ASSERT_TRUE(Tap("ContinueButton"));
-  ASSERT_TRUE(RunUntil([&] { return !Shown("GameUI/WinScreen") && switcher->CurrentLevel() != nullptr; }, 200, 60));
+  // The level map on the way into level 2, then level 2.
+  ASSERT_TRUE(RunUntil([&] { return Shown("GameUI/LevelMapScreen"); }, 200, 30));
+  ExpectLaidOut("level map");
+  ASSERT_TRUE(RunUntil([&] { return !Shown("GameUI/LevelMapScreen") && switcher->CurrentLevel() != nullptr; }, 200, 60));
   ExpectPlayfieldShown("level 2");
   switcher->CurrentLevel()->FailLevel();
   ASSERT_TRUE(RunUntil([&] { return Shown("GameUI/LoseScreen"); }, 400, 90));

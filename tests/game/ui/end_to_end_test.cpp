@@ -195,8 +195,22 @@ TEST_F(EndToEnd, AWinPaysAndContinuesToTheNextLevelAndALossRestartsTheSameOne) {
   std::size_t mark = game.EventLines().size();
   Tap("WinScreen/Panel/Face/ContinueButton");
   game.loop->RunFrames(kCloseFrames);
+  // On the way into level 2 the level map shows where the player stands:
+  // level 1 won with its stars, level 2 next, the looping group's first after it.
+  EXPECT_EQ(Events(mark), (std::vector<std::string>{"screen_shown LevelMapScreen", "screen_hidden WinScreen"}));
+  auto node = [this](const std::string& node, const char* part) {
+    return game.Scene().Find("GameUI/LevelMapScreen/Panel/ThreeLevels/" + node + "/" + part)->GetComponent<engine::Text>()->text;
+  };
+  EXPECT_EQ(node("Before", "Title"), "LEVEL 1");
+  EXPECT_EQ(node("Before", "Stars"), "\u2605\u2605\u2605");
+  EXPECT_EQ(node("Current", "Title"), "LEVEL 2");
+  EXPECT_EQ(node("After", "Title"), "LOOPING 1");
+  EXPECT_TRUE(Shown("LevelMapScreen/Panel/ThreeLevels/After/Lock"));
+  EXPECT_EQ(game.LevelName(), "F0") << "level 2 waits for the map";
+  mark = game.EventLines().size();
+  Tap("LevelMapScreen/LevelMapSkip");
   // The continuation runs at the moment of hiding, before the screen is gone.
-  EXPECT_EQ(Events(mark), (std::vector<std::string>{"tutorial_shown 2", "level_started 2", "screen_hidden WinScreen"}));
+  EXPECT_EQ(Events(mark), (std::vector<std::string>{"tutorial_shown 2", "level_started 2", "screen_hidden LevelMapScreen"}));
   EXPECT_EQ(game.LevelName(), "F1");
   EXPECT_TRUE(Shown("GameCanvas"));
   EXPECT_EQ(Title(), "LEVEL 2");

@@ -177,13 +177,19 @@ TEST_F(GameUiTest, TheWinScreenOpensOverTheGameWithItsRewardAndItsContinueButton
   EXPECT_TRUE(Shown("WinScreen")) << "closing";
   loop.RunFrames(30);
   EXPECT_FALSE(Shown("WinScreen"));
+  // On the way into the next level the level map shows; a tap skips it.
+  EXPECT_TRUE(Shown("LevelMapScreen"));
+  EXPECT_EQ(next, 0);
+  Tap("LevelMapScreen/LevelMapSkip");
+  EXPECT_FALSE(Shown("LevelMapScreen"));
   EXPECT_EQ(next, 1);
   EXPECT_TRUE(Shown("GameCanvas"));
   // Back on screen, the counter counts up to the new balance.
   EXPECT_LT(std::stoi(Label("GameCanvas/SafeArea/Coins/Amount")), 40 + reward);
   loop.RunFrames(48);
   EXPECT_EQ(Label("GameCanvas/SafeArea/Coins/Amount"), std::to_string(40 + reward));
-  EXPECT_EQ(signals, (std::vector<std::string>{"shown WinScreen", "hidden WinScreen"}));
+  EXPECT_EQ(signals, (std::vector<std::string>{"shown WinScreen", "shown LevelMapScreen", "hidden WinScreen",
+                                               "hidden LevelMapScreen"}));
 }
 
 TEST_F(GameUiTest, WithRewardedOffersTheWinScreenShowsItsOfferButtonAndACompletedOfferPaysAgain) {
