@@ -458,6 +458,7 @@ bool EditorScreen::LandingHeight(Vec2 world, float& top) const {
   preview_->Root()->GetComponentsInChildren(colliders, true);
   std::vector<engine::LocalShape2D> shapes;
   for (const engine::Collider2D* c : colliders) {
+    if (!c->Enabled() || !LevelPreview::WouldBeActive(c->GetGameObject())) continue;
     shapes.clear();
     c->BuildShapes(shapes);
     const engine::Affine2D m = c->GetTransform().WorldMatrix();
@@ -705,6 +706,9 @@ bool EditorScreen::Handles(Vec2& centre, Vec2& rotateHandle, Vec2& scaleHandle) 
 }
 
 void EditorScreen::PointerDown(Vec2 screen) {
+  // A panel may have changed the document since the last update: pick on
+  // what it is now.
+  if (session_->Document().Revision() != builtRevision_) Rebuild();
   const Vec2 world = ScreenToWorld(screen);
   pressWorld_ = dragWorld_ = world;
   additive_ = Shift();
@@ -993,6 +997,7 @@ void EditorScreen::DrawPhysics(engine::Renderer& renderer, const engine::Affine2
   colliders.clear();
   tree->GetComponentsInChildren(colliders, true);
   for (const engine::Collider2D* c : colliders) {
+    if (!c->Enabled() || !LevelPreview::WouldBeActive(c->GetGameObject())) continue;  // a hidden monster, say
     shapes.clear();
     c->BuildShapes(shapes);
     const engine::Affine2D m = engine::Affine2D::FromTRS(offset, 0, {1, 1}) * c->GetTransform().WorldMatrix();

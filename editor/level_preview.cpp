@@ -19,7 +19,7 @@ constexpr const char* kPreviewKeys[] = {"editor/level-being-edited.json", "edito
 // Active as the game would see it once the tree is woken: every object from
 // `node` up to its tree's root is switched on (the library's own holder
 // above the root, always off, does not count).
-bool WouldBeActive(const engine::GameObject& node, const engine::GameObject* /*unused*/ = nullptr) {
+bool ActiveOnceWoken(const engine::GameObject& node) {
   for (const engine::GameObject* o = &node; o != nullptr && o->Parent() != nullptr; o = o->Parent()) {
     if (!o->ActiveSelf()) return false;
   }
@@ -38,7 +38,7 @@ struct Drawn {
 // each with the map to draw it through.
 void CollectSprites(const engine::GameObject& node, const engine::GameObject* root, const engine::Affine2D& map,
                     std::vector<Drawn>& out) {
-  if (!WouldBeActive(node, root)) return;
+  if (!ActiveOnceWoken(node)) return;
   for (const auto& c : node.Components()) {
     if (const auto* sprite = dynamic_cast<const engine::SpriteRenderer*>(c.get()); sprite != nullptr && sprite->Enabled()) {
       out.push_back({sprite, map, sprite->SortingOrder(), node.GetTransform().Position().z, out.size()});
@@ -60,7 +60,7 @@ void Grow(engine::Rect& r, bool& any, const engine::Rect& add) {
 
 void SpriteBounds(const engine::GameObject& node, const engine::GameObject* root, Vec2 offset, engine::Rect& r,
                   bool& any) {
-  if (!WouldBeActive(node, root)) return;
+  if (!ActiveOnceWoken(node)) return;
   if (const auto* sprite = node.GetComponent<engine::SpriteRenderer>(); sprite != nullptr && sprite->GetSprite()) {
     engine::Rect b = sprite->WorldBounds();
     b.x += offset.x;
@@ -71,6 +71,8 @@ void SpriteBounds(const engine::GameObject& node, const engine::GameObject* root
 }
 
 }  // namespace
+
+bool LevelPreview::WouldBeActive(const engine::GameObject& node) { return ActiveOnceWoken(node); }
 
 LevelPreview::LevelPreview(engine::TemplateLibrary& library) : library_(&library) {}
 
@@ -180,7 +182,7 @@ void LevelPreview::Draw(engine::Renderer& renderer, const engine::Affine2D& worl
   while (!stack.empty()) {
     const engine::GameObject* node = stack.back();
     stack.pop_back();
-    if (!WouldBeActive(*node, nullptr)) continue;
+    if (!ActiveOnceWoken(*node)) continue;
     const Vec2 by = offsetOf(*node);
     const engine::Affine2D map = worldToScreen * engine::Affine2D::FromTRS(by, 0, {1, 1});
     for (const auto& c : node->Components()) {

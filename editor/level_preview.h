@@ -63,6 +63,10 @@ class LevelPreview {
   void Draw(engine::Renderer& renderer, const engine::Affine2D& worldToScreen,
             const std::vector<Offset>& offsets = {}) const;
 
+  // Whether `node` of a built tree (the level's, or a template's) would be
+  // active once woken: it and every ancestor up to its tree's root are on.
+  static bool WouldBeActive(const engine::GameObject& node);
+
   // The template a point node spawns ("prefabs/enemy_red_right.json"), or
   // empty for any other node.
   std::string SpawnedTemplate(const engine::GameObject& node) const;
