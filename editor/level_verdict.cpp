@@ -11,9 +11,7 @@
 
 namespace editor {
 
-LevelVerdictService::LevelVerdictService(VerdictOptions options) : options_(options) {
-  worker_ = std::thread([this] { Work(); });
-}
+LevelVerdictService::LevelVerdictService(VerdictOptions options) : options_(options) {}
 
 LevelVerdictService::~LevelVerdictService() {
   {
@@ -23,11 +21,14 @@ LevelVerdictService::~LevelVerdictService() {
   }
   cancel_ = true;
   wake_.notify_all();
-  worker_.join();
+  if (worker_.joinable()) worker_.join();
 }
 
 void LevelVerdictService::Edited(std::string file, std::string text, std::uint64_t revision) {
   if (revision < editedRevision_) return;
+  // The worker starts with the first level given: a run of the game that
+  // never opens the editor has no thread for it.
+  if (!worker_.joinable()) worker_ = std::thread([this] { Work(); });
   editedRevision_ = revision;
   if (file == editedFile_ && text == editedText_) return;
   editedFile_ = std::move(file);

@@ -22,8 +22,8 @@
 // Deterministic: every check starts fresh games with the checker's seeds,
 // so the same text always gets the same verdict, whatever else ran before.
 //
-// Who owns what: the service owns its worker thread and the texts it was
-// given; the worker owns the games it plays and everything in them, and
+// Who owns what: the service owns its worker thread (started by the first
+// Edited) and the texts it was given; the worker owns the games it plays and everything in them, and
 // touches nothing of the editor's loop. The destructor cancels the work
 // under way and joins the thread. All members are called on one thread (the
 // editor's); only the service's private hand-over is shared with the worker.

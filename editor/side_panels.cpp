@@ -79,6 +79,7 @@ class InspectorView final : public engine::Component {
   struct Entry {
     std::string heading;  // a component's name row when not empty
     InspectorField field;
+    int axis = -1;  // a vector's row per axis: 0 x, 1 y, 2 z
   };
   struct Row {
     engine::GameObject* object;
@@ -102,6 +103,7 @@ class InspectorView final : public engine::Component {
       Row r{};
       r.object = &row;
       r.name = &AddText(row, "Name", {8, 0}, {210, 23}, 18);
+      r.name->bestFit = true;
       r.range = &AddText(row, "Range", {8, 22}, {210, 17}, 13, engine::TextAlignment::MiddleLeft, panel::kDim);
       r.value = &AddText(row, "Value", {220, 0}, {112, kRowHeight}, 18, engine::TextAlignment::MiddleCenter);
       r.value->bestFit = true;
@@ -121,8 +123,18 @@ class InspectorView final : public engine::Component {
     entries_.clear();
     const Json& level = screen_->Session().Document().Level();
     for (InspectorComponent& c : panels_->inspector.Inspect(level, node_)) {
+      if (c.fields.empty()) continue;
       entries_.push_back({c.fromTemplate ? c.type + "  (template)" : c.type, {}});
-      for (InspectorField& f : c.fields) entries_.push_back({{}, std::move(f)});
+      for (InspectorField& f : c.fields) {
+        const bool vector = f.value.is_array() && f.value.size() <= 3 &&
+                            (f.kind == engine::ValueKind::Vec2 || f.kind == engine::ValueKind::Vec3 ||
+                             f.kind == engine::ValueKind::Vec2i || f.kind == engine::ValueKind::Vec3i);
+        if (!vector) {
+          entries_.push_back({{}, std::move(f), -1});
+          continue;
+        }
+        for (int axis = 0; axis < static_cast<int>(f.value.size()); ++axis) entries_.push_back({{}, f, axis});
+      }
     }
     std::string name = "Level";
     try {
@@ -146,16 +158,26 @@ class InspectorView final : public engine::Component {
       r.object->SetActive(true);
       const Entry& e = entries_[at];
       const bool heading = !e.heading.empty();
-      r.name->text = heading ? e.heading : e.field.name;
+      static constexpr const char* kAxes[] = {" x", " y", " z"};
+      r.name->text = heading ? e.heading : e.axis >= 0 ? e.field.name + kAxes[e.axis] : e.field.name;
       r.name->color = heading ? panel::kGood : panel::kText;
       r.range->text = heading ? std::string() : e.field.RangeText();
-      r.value->text = heading ? std::string() : Inspector::Show(e.field);
+      r.value->text = heading ? std::string() : Inspector::Show(e.axis >= 0 ? Axis(e) : e.field);
       r.value->color = e.field.own ? panel::kText : panel::kDim;
       const bool steps = !heading && e.field.editable && e.field.kind != engine::ValueKind::String &&
                          e.field.kind != engine::ValueKind::Color;
       r.minus->SetActive(steps);
       r.plus->SetActive(steps);
     }
+  }
+
+  // One axis of a vector field, as a number field of its own.
+  static InspectorField Axis(const Entry& e) {
+    InspectorField axis = e.field;
+    const bool whole = e.field.kind == engine::ValueKind::Vec2i || e.field.kind == engine::ValueKind::Vec3i;
+    axis.kind = whole ? engine::ValueKind::Int32 : engine::ValueKind::Float;
+    axis.value = e.field.value[static_cast<std::size_t>(e.axis)];
+    return axis;
   }
 
   void Page(int direction) {
@@ -169,11 +191,14 @@ class InspectorView final : public engine::Component {
   void Step(int row, int direction) {
     const std::size_t at = static_cast<std::size_t>(offset_ + row);
     if (at >= entries_.size() || !entries_[at].heading.empty()) return;
-    const InspectorField& field = entries_[at].field;
+    const Entry& e = entries_[at];
+    Json value = Inspector::Stepped(e.field, direction);
+    if (e.axis >= 0) {
+      value = e.field.value;
+      value[static_cast<std::size_t>(e.axis)] = Inspector::Stepped(Axis(e), direction);
+    }
     EditorSession& session = screen_->Session();
-    Report(*screen_, message_,
-           panels_->inspector.Apply(session.Document(), session.LevelFile(), field,
-                                    Inspector::Stepped(field, direction)));
+    Report(*screen_, message_, panels_->inspector.Apply(session.Document(), session.LevelFile(), e.field, value));
   }
 
   EditorScreen* screen_;

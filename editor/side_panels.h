@@ -5,6 +5,7 @@
 //
 //   inspector   the selected object's components (the level's own
 //               LevelService when nothing is selected): one row per field
+//               (a vector one per axis)
 //               with its value (dimmed while it is the template's or the
 //               type's default), its range, and - / + buttons that step it
 //               ("InspectorMinus0", "InspectorPlus0", ... by row; the
