@@ -86,6 +86,11 @@ void RagdollEnemy::Initialize() {
 
 void RagdollEnemy::SetPosition(engine::Vec3 position) { GetTransform().SetPosition(position); }
 
+void RagdollEnemy::RideBy(engine::Vec3 step) {
+  if (_isDead || _fallen) return;
+  GetTransform().SetPosition(GetTransform().Position() + step);
+}
+
 void RagdollEnemy::Construct(EnemiesService& enemiesService) { _enemiesService = &enemiesService; }
 
 void RagdollEnemy::DelayHit(float delay, engine::Vec2 velocity) { StartRoutine(Delay(delay, velocity)); }
@@ -101,6 +106,7 @@ engine::Routine RagdollEnemy::CheckGrounded() {
   // Without a probe the enemy simply stands until it is killed.
   if (!_grounded) co_return;
   while (!_isDead && _grounded && _grounded->IsGrounded()) co_await engine::NextFrame();
+  _fallen = !_isDead;
   if (_ragdoll) _ragdoll->SetPhysical(true);
   if (!_isDead) Fell.Raise();
   if (!_isDead && _enemiesService) _enemiesService->EnemyFell(*this);

@@ -30,6 +30,7 @@
 #include "game/level/level_collaborators.h"
 #include "game/level/level_types.h"
 #include "game/obstacles/plank_rider.h"
+#include "game/obstacles/platform_rider.h"
 
 #include <array>
 #include <cstdint>
@@ -160,7 +161,11 @@ class GroundedService final : public engine::Component {
   engine::CastMemo _probe;                          // what the last probe stood on
 };
 
-class RagdollEnemy final : public engine::Component, public Core::IInitializable, public IHittable, public IPlankRider {
+class RagdollEnemy final : public engine::Component,
+                           public Core::IInitializable,
+                           public IHittable,
+                           public IPlankRider,
+                           public IPlatformRider {
  public:
   static void Describe(engine::TypeBuilder<RagdollEnemy>& t);
 
@@ -184,6 +189,9 @@ class RagdollEnemy final : public engine::Component, public Core::IInitializable
   void Launch(engine::Vec2 launchVelocity, DeathCause cause = DeathCause::Unknown);
   // The plank under the enemy broke: it dies (repeats do nothing).
   void FallWithPlank() override { Launch({0, 0}, DeathCause::Plank); }
+  // A standing enemy goes where the platform under it goes; a dead or fallen
+  // one is left to physics.
+  void RideBy(engine::Vec3 step) override;
 
   bool IsDead() const { return _isDead; }
   Core::Yarnim::Scripts::Physics::RagdollService* Ragdoll() const;
@@ -202,6 +210,7 @@ class RagdollEnemy final : public engine::Component, public Core::IInitializable
   engine::Ref<GroundedService> _grounded;
   engine::Ref<EnemiesService> _enemiesService;
   bool _isDead = false;
+  bool _fallen = false;  // lost its footing alive: the body is physical
 };
 
 class EnemiesService final : public engine::Component, public Core::IInitializable, public IEnemiesService {

@@ -2,7 +2,9 @@
 
 #include "engine/core/log.h"
 #include "engine/data/registry.h"
+#include "engine/physics/collider2d.h"
 #include "engine/physics/hinge_joint2d.h"
+#include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody2d.h"
 #include "engine/physics/types.h"
 #include "engine/scene/game_object.h"
@@ -10,10 +12,13 @@
 #include "engine/time/routine.h"
 #include "engine/time/time.h"
 #include "game/bullets/bullet.h"
+#include "game/obstacles/platform_rider.h"
 
 #include <glm/geometric.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace Tarvix {
 
@@ -124,6 +129,52 @@ T* FirstActiveBelow(const engine::GameObject& object) {
 void MovingPart::SetPosition(engine::Vec3 position) { GetTransform().SetPosition(position); }
 void MovingPart::Translate(engine::Vec3 deltaPos) { GetTransform().SetPosition(GetTransform().Position() + deltaPos); }
 
+namespace {
+
+// How far above the part's top a rider's feet may be and still ride (a
+// standing enemy's feet rest a little above what it stands on), and how far
+// below it (the part has already taken this frame's step up).
+constexpr float kRiderAbove = 0.3f;
+constexpr float kRiderBelow = 0.15f;
+
+}  // namespace
+
+void MovingPart::CarryRiders(engine::Vec3 step) {
+  const auto* box = GetGameObject().GetComponent<engine::BoxCollider2D>();
+  if (box == nullptr) return;
+  // The part's extent along the world axes, however it is turned.
+  const engine::Transform& t = GetTransform();
+  const engine::Vec3 scale = t.LossyScale();
+  const float w = box->Size().x * std::fabs(scale.x), h = box->Size().y * std::fabs(scale.y);
+  const float angle = t.Rotation() * 3.14159265f / 180.0f;
+  const float halfX = 0.5f * (std::fabs(std::cos(angle)) * w + std::fabs(std::sin(angle)) * h);
+  const float halfY = 0.5f * (std::fabs(std::sin(angle)) * w + std::fabs(std::cos(angle)) * h);
+  const engine::Vec3 at = t.Position();
+  const float top = at.y + halfY;
+  // A circle over the part that holds the colliders of whatever stands on it
+  // (an enemy's root collider sits about a metre above its feet).
+  auto& world = GetLoop().System<engine::PhysicsWorld>();
+  const float radius = std::max(halfX, 1.2f);
+  const engine::Vec2 centre{at.x, top + 1.0f};
+  std::vector<engine::Collider2D*> found(32);
+  int n = 0;
+  for (;;) {
+    n = world.OverlapCircle(centre, radius, found, ~0u);
+    if (static_cast<std::size_t>(n) < found.size()) break;
+    found.resize(found.size() * 2);
+  }
+  std::vector<IPlatformRider*> riders;
+  for (int i = 0; i < n; ++i) {
+    engine::GameObject& other = found[static_cast<std::size_t>(i)]->GetGameObject();
+    IPlatformRider* rider = other.GetComponent<IPlatformRider>();
+    if (rider == nullptr || std::find(riders.begin(), riders.end(), rider) != riders.end()) continue;
+    const engine::Vec3 feet = other.GetTransform().Position();
+    if (std::fabs(feet.x - at.x) > halfX || feet.y < top - kRiderBelow || feet.y > top + kRiderAbove) continue;
+    riders.push_back(rider);
+  }
+  for (IPlatformRider* rider : riders) rider->RideBy(step);
+}
+
 void MovingPoint::Describe(engine::TypeBuilder<MovingPoint>& t) {
   t.Field("_gizmosColor", &MovingPoint::_gizmosColor).Field("_gizmosRadius", &MovingPoint::_gizmosRadius).Range(0, 1);
 }
@@ -166,6 +217,7 @@ void MovingPlatform::OnUpdate() {
   if (distance > 0.1f) {
     const engine::Vec2 step = offset / distance * _speed * dt;
     part->Translate({step.x, step.y, 0.0f});
+    part->CarryRiders({step.x, step.y, 0.0f});
   } else if (_timer < _delayOnPoint) {
     _timer += dt;
   } else {

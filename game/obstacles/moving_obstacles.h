@@ -19,6 +19,7 @@
 // Platforms move their part toward the goal point at _speed in the frame
 // update (not the physics step), wait _delayOnPoint at each point, then pick
 // the next goal: round a closed loop (Cycle) or back and forth (PingPong).
+// The part carries the standing enemies on it (IPlatformRider) by its step.
 //
 // Ropes are set up once in Initialize and then left to the physics engine.
 // Main thread only.
@@ -80,11 +81,17 @@ class RollingShape final : public ObstacleBase, public IHittable {
   engine::Ref<engine::Rigidbody2D> _rigidbody2D;
 };
 
-// What a platform carries.
+// What a platform carries: the part that moves, and with it whatever
+// stands on it. A standing enemy is posed by its animator, not pushed by the
+// part, so the part moves each IPlatformRider whose feet rest on its top (and
+// lie within its width) by the step it took itself.
 class MovingPart final : public engine::Component {
  public:
   void SetPosition(engine::Vec3 position);
   void Translate(engine::Vec3 deltaPos);
+  // Moves the riders standing on the part (its BoxCollider2D's top) by `step`,
+  // the step the part has just taken; a part without a box carries nothing.
+  void CarryRiders(engine::Vec3 step);
 };
 
 // A waypoint: its world position is the point. The gizmo fields only draw it in the editor.

@@ -1,10 +1,11 @@
 // Rolling shapes, moving platforms and ropes: hits and their sounds, the
 // shared rolling loops, the orders in which platforms visit their points,
-// and how a rope is pinned and hung.
+// what a platform carries, and how a rope is pinned and hung.
 
 #include "engine/physics/hinge_joint2d.h"
 #include "game/bullets/bullet.h"
 #include "game/obstacles/moving_obstacles.h"
+#include "game/obstacles/platform_rider.h"
 #include "obstacle_fixture.h"
 
 #include <glm/geometric.hpp>
@@ -262,6 +263,77 @@ TEST(MovingPlatform, ZeroDelayTurnsInTheArrivalFrameWithoutMoving) {
   lone.Start();
   lone.loop.RunFrames(10);
   EXPECT_EQ(stuck.PointIndex(), 0);
+}
+
+// A rider as an enemy is one: a collider on its root, moved only by the steps
+// it is given; `standing` false stands for a dead or fallen one.
+class TestRider final : public engine::Component, public Tarvix::IPlatformRider {
+ public:
+  void RideBy(Vec3 step) override {
+    if (standing) GetTransform().SetPosition(GetTransform().Position() + step);
+  }
+  bool standing = true;
+};
+
+// Both kinds of path carry what stands on the part, step for step, so it
+// keeps its place on the part; what stands beside the part, above it out of
+// reach, or no longer stands, stays where it was.
+TEST(MovingPlatform, CarriesWhatStandsOnItsPartAlongEitherPath) {
+  struct Case {
+    const char* name;
+    MovingType type;
+    std::vector<Vec3> points;
+  };
+  const Case cases[] = {
+      {"a lift, back and forth", MovingType::PingPong, {{0, 0, 0}, {0, 3, 0}}},
+      {"round a loop", MovingType::Cycle, {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    MovingWorld w;
+    GameObject& platformObject = w.obstacles->CreateChild("Platform");
+    auto& platform = platformObject.AddComponent<Tarvix::MovingPlatform>();
+    platform.SetMotion(k.type, 1.5f, 0.2f);
+    GameObject& part = platformObject.CreateChild("Part");
+    part.AddComponent<Rigidbody2D>().SetKinematic(true);
+    part.AddComponent<BoxCollider2D>().SetSize({1.4f, 0.3f});
+    part.AddComponent<Tarvix::MovingPart>();
+    for (const Vec3& p : k.points) {
+      GameObject& point = platformObject.CreateChild("Point");
+      point.GetTransform().SetPosition(p);
+      point.AddComponent<Tarvix::MovingPoint>();
+    }
+    auto rider = [&](const char* name, Vec3 at) -> TestRider& {
+      GameObject& o = w.obstacles->CreateChild(name);
+      o.GetTransform().SetPosition(at);
+      BoxCollider2D& box = o.AddComponent<BoxCollider2D>();
+      box.SetSize({0.44f, 0.6f});
+      box.SetOffset({0, 1.0f});
+      return o.AddComponent<TestRider>();
+    };
+    TestRider& on = rider("On", {0.3f, 0.2f, 0});
+    TestRider& beside = rider("Beside", {-1.6f, 0.2f, 0});
+    TestRider& above = rider("Above", {0, 4.5f, 0});
+    TestRider& fallen = rider("Fallen", {-0.3f, 0.2f, 0});
+    fallen.standing = false;
+    w.Start();
+    const Vec3 start = part.GetTransform().Position();
+    float travelled = 0;
+    for (int frame = 0; frame < 60 * 6; ++frame) {
+      const Vec3 before = part.GetTransform().Position();
+      w.loop.RunFrames(1);
+      const Vec3 now = part.GetTransform().Position();
+      travelled += glm::length(now - before);
+      const Vec3 offset = on.GetTransform().Position() - now;
+      ASSERT_NEAR(offset.x, 0.3f, 1e-4f) << "frame " << frame;
+      ASSERT_NEAR(offset.y, 0.2f, 1e-4f) << "frame " << frame;
+    }
+    EXPECT_GT(travelled, 5.0f) << "the part went its way";
+    EXPECT_NE(part.GetTransform().Position(), start);
+    EXPECT_EQ(beside.GetTransform().Position(), (Vec3{-1.6f, 0.2f, 0}));
+    EXPECT_EQ(above.GetTransform().Position(), (Vec3{0, 4.5f, 0}));
+    EXPECT_EQ(fallen.GetTransform().Position(), (Vec3{-0.3f, 0.2f, 0}));
+  }
 }
 
 // A rope of three jointed bones.
