@@ -133,7 +133,7 @@ namespace {
 
 // How far above the part's top a rider's feet may be and still ride (a
 // standing enemy's feet rest a little above what it stands on), and how far
-// below it (the part has already taken this frame's step up).
+// below it.
 constexpr float kRiderAbove = 0.3f;
 constexpr float kRiderBelow = 0.15f;
 
@@ -216,8 +216,10 @@ void MovingPlatform::OnUpdate() {
   const float dt = engine::Time::DeltaTime();
   if (distance > 0.1f) {
     const engine::Vec2 step = offset / distance * _speed * dt;
-    part->Translate({step.x, step.y, 0.0f});
+    // Riders are found where the part stands before its step: a long frame's
+    // step could otherwise leave them out of its reach.
     part->CarryRiders({step.x, step.y, 0.0f});
+    part->Translate({step.x, step.y, 0.0f});
   } else if (_timer < _delayOnPoint) {
     _timer += dt;
   } else {

@@ -90,7 +90,8 @@ class MovingPart final : public engine::Component {
   void SetPosition(engine::Vec3 position);
   void Translate(engine::Vec3 deltaPos);
   // Moves the riders standing on the part (its BoxCollider2D's top) by `step`,
-  // the step the part has just taken; a part without a box carries nothing.
+  // the step the part is about to take (found where the part stands now, so
+  // a step of any length keeps them); a part without a box carries nothing.
   void CarryRiders(engine::Vec3 step);
 };
 

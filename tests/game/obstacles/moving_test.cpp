@@ -276,17 +276,25 @@ class TestRider final : public engine::Component, public Tarvix::IPlatformRider 
 };
 
 // Both kinds of path carry what stands on the part, step for step, so it
-// keeps its place on the part; what stands beside the part, above it out of
-// reach, or no longer stands, stays where it was.
+// keeps its place on the part, in short frames and in long ones (a window's
+// hitch: a step longer than the rider's footing tolerance); what stands
+// beside the part, above it out of reach, or no longer stands, stays where
+// it was.
 TEST(MovingPlatform, CarriesWhatStandsOnItsPartAlongEitherPath) {
   struct Case {
     const char* name;
     MovingType type;
     std::vector<Vec3> points;
+    double frame;  // seconds
   };
+  const std::vector<Vec3> lift = {{0, 0, 0}, {0, 3, 0}};
+  const std::vector<Vec3> loop = {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}};
   const Case cases[] = {
-      {"a lift, back and forth", MovingType::PingPong, {{0, 0, 0}, {0, 3, 0}}},
-      {"round a loop", MovingType::Cycle, {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}}},
+      {"a lift, back and forth", MovingType::PingPong, lift, 1.0 / 60.0},
+      {"round a loop", MovingType::Cycle, loop, 1.0 / 60.0},
+      {"a lift in long frames", MovingType::PingPong, lift, 0.25},
+      {"a loop in long frames", MovingType::Cycle, loop, 0.25},
+      {"a lift in short frames", MovingType::PingPong, lift, 1.0 / 500.0},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -319,9 +327,9 @@ TEST(MovingPlatform, CarriesWhatStandsOnItsPartAlongEitherPath) {
     w.Start();
     const Vec3 start = part.GetTransform().Position();
     float travelled = 0;
-    for (int frame = 0; frame < 60 * 6; ++frame) {
+    for (int frame = 0; frame * k.frame < 6.0; ++frame) {
       const Vec3 before = part.GetTransform().Position();
-      w.loop.RunFrames(1);
+      w.loop.RunFrame(k.frame);
       const Vec3 now = part.GetTransform().Position();
       travelled += glm::length(now - before);
       const Vec3 offset = on.GetTransform().Position() - now;
