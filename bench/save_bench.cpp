@@ -5,7 +5,9 @@
 //
 // BM_CreditOverBareWrite interleaves a credit with a bare write + rename of
 // the same bytes, one after the other in every iteration, and reports
-//   ratio         credit / bare write + rename (target <= 1.5), and
+//   ratio_fsync   credit / bare write + fsync + rename: the baseline the
+//                 target names (target <= 1.5),
+//   ratio         credit / bare write + rename, without any sync, and
 //   ratio_synced  credit / bare write + fsync + rename + folder fsync, the
 //                 bare form with the same guarantee as the save's.
 
@@ -64,9 +66,10 @@ void BM_LoadBothFiles(benchmark::State& state) {
 BENCHMARK(BM_LoadBothFiles)->Unit(benchmark::kMicrosecond);
 
 // The progress file's bytes written to a temporary name and renamed over it;
-// with `sync`, the file and then its folder are synced as a save does.
+// with `sync`, the file is synced before the rename, and with `syncFolder`
+// its folder after it, as a save does.
 bool WriteRename(const std::vector<std::uint8_t>& bytes, const std::string& folder, const std::string& path,
-                 bool sync) {
+                 bool sync, bool syncFolder) {
   const std::string temp = path + ".tmp";
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return false;
@@ -74,7 +77,7 @@ bool WriteRename(const std::vector<std::uint8_t>& bytes, const std::string& fold
   if (sync) ::fsync(fd);
   ::close(fd);
   if (!written || ::rename(temp.c_str(), path.c_str()) != 0) return false;
-  if (sync) {
+  if (syncFolder) {
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
       ::fsync(dir);
@@ -97,7 +100,7 @@ void BareWriteRename(benchmark::State& state, bool sync) {
   const std::string path = folder.Progress();
   const std::string dir = std::filesystem::path(path).parent_path().string();
   for (auto _ : state) {
-    if (!WriteRename(bytes, dir, path, sync)) {
+    if (!WriteRename(bytes, dir, path, sync, sync)) {
       state.SkipWithError("write failed");
       break;
     }
@@ -118,28 +121,33 @@ void BM_CreditOverBareWrite(benchmark::State& state) {
   const std::string bare = (std::filesystem::path(folder.Progress()).parent_path() / "Bare.gd").string();
   const std::string dir = std::filesystem::path(bare).parent_path().string();
   using Clock = std::chrono::steady_clock;
-  double credit = 0, plain = 0, synced = 0;
+  double credit = 0, plain = 0, fsynced = 0, synced = 0;
   for (auto _ : state) {
     const auto t0 = Clock::now();
     coins.AddCoins(1);
     const auto t1 = Clock::now();
-    const bool a = WriteRename(bytes, dir, bare, false);
+    const bool a = WriteRename(bytes, dir, bare, false, false);
     const auto t2 = Clock::now();
-    const bool b = WriteRename(bytes, dir, bare, true);
+    const bool b = WriteRename(bytes, dir, bare, true, true);
     const auto t3 = Clock::now();
-    if (!a || !b) {
+    const bool c = WriteRename(bytes, dir, bare, true, false);
+    const auto t4 = Clock::now();
+    if (!a || !b || !c) {
       state.SkipWithError("write failed");
       return;
     }
     credit += std::chrono::duration<double>(t1 - t0).count();
     plain += std::chrono::duration<double>(t2 - t1).count();
     synced += std::chrono::duration<double>(t3 - t2).count();
+    fsynced += std::chrono::duration<double>(t4 - t3).count();
   }
   const double n = static_cast<double>(state.iterations());
+  state.counters["ratio_fsync"] = credit / fsynced;
   state.counters["ratio"] = credit / plain;
   state.counters["ratio_synced"] = credit / synced;
   state.counters["credit_us"] = 1e6 * credit / n;
   state.counters["bare_us"] = 1e6 * plain / n;
+  state.counters["bare_fsync_us"] = 1e6 * fsynced / n;
   state.counters["bare_synced_us"] = 1e6 * synced / n;
 }
 BENCHMARK(BM_CreditOverBareWrite)->Unit(benchmark::kMicrosecond)->Iterations(2000);

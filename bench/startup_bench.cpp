@@ -12,7 +12,10 @@
 //   BM_HubToGame               on the hub, the Tarvix scene asked for through
 //                              the scene loader, up to the end of the frame in
 //                              which the game scene runs with its level
-//                              created. Target: 50 ms.
+//                              created. Target: 50 ms. "cold_ms" is the first
+//                              switch of the process (the game's templates
+//                              and assets read for the first time), "warm_ms"
+//                              the mean of the others.
 // Each spawned run gets a fresh data folder (a first start, no save yet).
 
 #include "bench/game_session.h"
@@ -89,7 +92,10 @@ void BM_HubToGame(benchmark::State& state) {
   bench::GameSession session(options);
   for (int i = 0; i < 5; ++i) session.RunFrame();
   int frames = 0;
+  double cold = 0, warm = 0;
+  long switches = 0;
   for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
     session.App().StartScene("Tarvix");
     frames = 0;
     while (session.Switcher() == nullptr || session.Level() == nullptr) {
@@ -99,12 +105,16 @@ void BM_HubToGame(benchmark::State& state) {
         return;
       }
     }
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    (switches++ == 0 ? cold : warm) += ms;
     state.PauseTiming();
     session.App().StartScene("Reception");
     for (int i = 0; i < 3; ++i) session.RunFrame();
     state.ResumeTiming();
   }
   state.counters["frames"] = frames;
+  state.counters["cold_ms"] = cold;
+  state.counters["warm_ms"] = switches > 1 ? warm / static_cast<double>(switches - 1) : 0.0;
 }
 BENCHMARK(BM_HubToGame)->Unit(benchmark::kMillisecond)->Iterations(20);
 
