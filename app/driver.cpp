@@ -303,7 +303,8 @@ struct Driver::State : std::enable_shared_from_this<State> {
     s.ScreenShown.Add([this, self](std::string name) { Emit("screen_shown", ",\"screen\":" + JsonString(name)); });
     s.ScreenHidden.Add([this, self](std::string name) { Emit("screen_hidden", ",\"screen\":" + JsonString(name)); });
     s.TutorialShown.Add([this, self](std::int32_t level) { Emit("tutorial_shown", fmt::format(",\"level\":{}", level)); });
-    s.SoundPlayed.Add([this, self](std::string name, bool muted) {
+    s.SoundPlayed.Add([this, self](const std::string& name, bool muted) {
+      if (!options.events) return;  // nothing printed: no line built for the many sounds of a frame
       Emit("sound", ",\"name\":" + JsonString(name) + (muted ? ",\"muted\":true" : ""));
     });
     s.Paused.Add([this, self] { Emit("paused"); });

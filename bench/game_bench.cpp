@@ -39,6 +39,7 @@
 #include "bench/bare_world.h"
 #include "bench/game_session.h"
 
+#include "engine/physics/rigidbody2d.h"
 #include "game/level/level_container.h"
 
 #include <benchmark/benchmark.h>
@@ -252,8 +253,15 @@ void BM_PostWin(benchmark::State& state) {
     for (int i = 0; i < 300; ++i) session.RunFrame();  // 5 s: the bodies come to rest
     after += MeanFrame(session, kFrames);
     awakeAfter = 0;
-    for (const b2Body* b = session.World().Impl().World().GetBodyList(); b != nullptr; b = b->GetNext()) {
-      awakeAfter += b->IsAwake() && b->GetType() == b2_dynamicBody ? 1 : 0;
+    for (b2Body* b = session.World().Impl().World().GetBodyList(); b != nullptr; b = b->GetNext()) {
+      if (!b->IsAwake() || b->GetType() != b2_dynamicBody) continue;
+      ++awakeAfter;
+      // TARVIX_BENCH_LIST_AWAKE: which bodies those are, and how fast they go.
+      const auto* rb = reinterpret_cast<const engine::Rigidbody2D*>(b->GetUserData().pointer);
+      if (std::getenv("TARVIX_BENCH_LIST_AWAKE") != nullptr && rb != nullptr) {
+        std::fprintf(stderr, "awake: %s %.3g m/s %.3g rad/s\n", rb->GetGameObject().Path().c_str(),
+                     static_cast<double>(b->GetLinearVelocity().Length()), static_cast<double>(b->GetAngularVelocity()));
+      }
     }
   }
   const double n = static_cast<double>(state.iterations());

@@ -27,7 +27,9 @@ class LineRenderer : public RendererComponent {
   // Out-of-range indices are refused with an error (and GetPosition gives 0).
   Vec3 GetPosition(int index) const;
   void SetPosition(int index, Vec3 localPoint);
-  void SetPositions(std::vector<Vec3> localPoints) { points_ = std::move(localPoints); }
+  // Copies into the points it keeps, reusing their room: a trail written every
+  // frame allocates nothing once it has been as long.
+  void SetPositions(const std::vector<Vec3>& localPoints) { points_ = localPoints; }
   const std::vector<Vec3>& Positions() const { return points_; }
 
   float Width() const { return width_; }

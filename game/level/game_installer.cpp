@@ -8,6 +8,9 @@
 #include "game/level/background_image_setter.h"
 #include "game/level/level_switcher.h"
 
+#include <string>
+#include <vector>
+
 namespace Tarvix {
 
 void GameInstaller::Describe(engine::TypeBuilder<GameInstaller>& t) {
@@ -33,9 +36,18 @@ void GameInstaller::OnCreate() {
       _audioService->SoundPlayed.Add(
           [switcher = engine::Ref<LevelSwitcher>(_levelSwitcher)](TarvixSoundType type, bool muted) {
             if (LevelSwitcher* s = switcher.Get()) {
-              const auto& names = Core::AudioEnumTraits<TarvixSoundType>::kMembers;
+              // The names as strings, made once (immutable, so shared by every
+              // loop): a sound raised many times a frame copies none.
+              static const std::vector<std::string> names = [] {
+                const auto& members = Core::AudioEnumTraits<TarvixSoundType>::kMembers;
+                return std::vector<std::string>(members.begin(), members.end());
+              }();
               const auto index = static_cast<std::size_t>(type);
-              s->Signals().SoundPlayed.Raise(index < names.size() ? names[index] : std::to_string(index), muted);
+              if (index < names.size()) {
+                s->Signals().SoundPlayed.Raise(names[index], muted);
+              } else {
+                s->Signals().SoundPlayed.Raise(std::to_string(index), muted);
+              }
             }
           });
     }

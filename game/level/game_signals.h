@@ -44,7 +44,7 @@ struct GameSignals {
   engine::Event<std::string> ScreenHidden;
   // A sound of the game's catalogue started: its member name ("Shot",
   // "EnemyDeath") and whether sounds are switched off (it plays silently).
-  engine::Event<std::string, bool> SoundPlayed;
+  engine::Event<const std::string&, bool> SoundPlayed;  // by reference: a name is not copied per sound
   engine::Event<> Paused;   // the pause screen opened: the game stands still
   engine::Event<> Resumed;  // it has closed: the game goes on
 };
