@@ -303,4 +303,34 @@ TEST(CommandLine, CheckContentPassesTheShippedContent) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
 }
 
+// --edit opens exactly one level, and says why when it cannot; the saved
+// counter is never written by it.
+TEST(CommandLine, EditRefusesWhatItCannotOpen) {
+  tarvix_test::TempDataFolder data;
+  const struct {
+    std::vector<std::string> args;
+    int exitCode;
+    const char* says;
+  } cases[] = {
+      {{"--edit"}, 2, "give --level N or --new NAME"},
+      {{"--edit", "--level", "2", "--new", "mine"}, 2, "give --level N or --new NAME"},
+      {{"--new", "mine"}, 2, "--new requires --edit"},
+      {{"--edit", "--new", "../outside"}, 2, "expected 1 to 64 letters, digits"},
+      {{"--edit", "--new", ""}, 2, "expected 1 to 64 letters, digits"},
+      {{"--edit", "--level", "100000"}, 2, "there is no level 100000"},
+      {{"--edit", "--level", "3", "--frames", "2"}, 0, ""},
+      {{"--edit", "--new", "mine", "--frames", "2"}, 0, ""},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"--headless", "--data-dir", data.Path()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome run = RunGame(args, data.Path());
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.args.back() << ": " << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << c.args.back() << ": " << run.err;
+  }
+  EXPECT_EQ(Core::SaveLoadService().GameData->TarvixData->LevelsCompleted, 0) << "--level N of --edit is no counter";
+  // Nothing is saved until the designer saves.
+  EXPECT_FALSE(std::filesystem::exists(data.Path() + "/levels/mine.json"));
+}
+
 }  // namespace
