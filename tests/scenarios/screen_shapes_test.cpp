@@ -519,6 +519,11 @@ TEST_P(ScreenShapes, EveryScreenFitsTheSafeAreaWithNothingOverlappingAndTheWhole
   ASSERT_TRUE(Tap("PauseButton"));
   ASSERT_TRUE(RunUntil([&] { return Shown("GameUI/SettingsScreen"); }, 5));
   ExpectLaidOut("pause");
+  ASSERT_TRUE(Tap("LevelMapButton"));
+  ASSERT_TRUE(RunUntil([&] { return Shown("GameUI/LevelMapScreen"); }, 5));
+  ExpectLaidOut("level map over the pause");
+  ASSERT_TRUE(Tap("LevelMapCloseButton"));
+  ASSERT_TRUE(RunUntil([&] { return !Shown("GameUI/LevelMapScreen"); }, 90, 5));
   ASSERT_TRUE(Tap("GameUI/SettingsScreen/Panel/CloseButton"));
   ASSERT_TRUE(RunUntil([&] { return !Shown("GameUI/SettingsScreen"); }, 90, 5));
 
