@@ -4,7 +4,8 @@
 // a row of nodes, the current level in the middle with the levels before
 // and after it on either side, each with its title ("LEVEL 12", "LOOPING 3")
 // and, once won, its best stars; the marker stands over the current one.
-// A node with no level (before the first) is hidden.
+// A node with no level (before the first) is hidden, with the stretch of
+// path it carries.
 //
 // The current level is the one the game plays next: the saved counter's
 // (the one being replayed during a replay). Shown on the way into the next
