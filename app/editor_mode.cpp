@@ -3,6 +3,7 @@
 #include "app/application.h"
 #include "editor/editor_screen.h"
 #include "editor/editor_session.h"
+#include "editor/level_share.h"
 #include "editor/level_set.h"
 #include "engine/core/log.h"
 #include "engine/data/instantiate.h"
@@ -16,6 +17,7 @@
 #include "game/level/level_content_check.h"
 #include "game/level/level_service.h"
 #include "game/level/level_switcher.h"
+#include "game/sharing/player_levels.h"
 
 #include <filesystem>
 #include <system_error>
@@ -51,14 +53,7 @@ editor::SaveTarget FileTarget(std::filesystem::path path) {
 
 }  // namespace
 
-bool IsLevelName(const std::string& name) {
-  if (name.empty() || name.size() > 64) return false;
-  for (const char c : name) {
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
-    if (!ok) return false;
-  }
-  return true;
-}
+bool IsLevelName(const std::string& name) { return Tarvix::PlayerLevelNameError(name).empty(); }
 
 bool OpenEditorOnFile(Application& application, const std::string& file, int place, std::string& error) {
   const std::filesystem::path path = application.Library().ContentRoot() / file;
@@ -71,6 +66,14 @@ bool OpenEditorOnFile(Application& application, const std::string& file, int pla
   if (!document.Open(std::string(read.Text()), error)) {
     error = path.generic_string() + ": " + error;
     return false;
+  }
+  if (editor::IsInstalledContent(application.Library().ContentRoot())) {
+    // The installed game's content is never written: the edited level goes
+    // among the player's own.
+    const std::string name = std::filesystem::path(file).stem().string();
+    const Tarvix::PlayerLevelStore store;
+    Session(application).Open(std::move(document), file, place, editor::PlayerLevelTarget(name), store.PathOf(name));
+    return true;
   }
   Session(application).Open(std::move(document), file, place, FileTarget(path), path.generic_string());
   return true;
@@ -87,26 +90,25 @@ bool OpenEditor(Application& application, int place, const std::string& newName,
     }
     return OpenEditorOnFile(application, file, place, error);
   }
-  if (!IsLevelName(newName)) {
-    error = "a level's name is 1 to 64 letters, digits, '-' or '_', not '" + newName + "'";
+  if (std::string why = Tarvix::PlayerLevelNameError(newName); !why.empty()) {
+    error = why;
     return false;
   }
-  // A player's level lives in the data folder, never in the content.
-  const std::filesystem::path path =
-      std::filesystem::path(engine::platform::DataFolder()) / "levels" / (newName + ".json");
+  // A player's level lives in the data folder's store, never in the content.
+  const Tarvix::PlayerLevelStore store;
   editor::LevelDocument document = editor::LevelDocument::NewLevel(newName);
-  std::error_code ec;
-  if (std::filesystem::exists(path, ec)) {
+  if (store.Contains(newName)) {
     // Saved before: open it rather than start over it.
-    const engine::platform::FileRead read = engine::platform::ReadFile(path.string(), kMaxLevelBytes);
-    if (!read.Ok() || !document.Open(std::string(read.Text()), error)) {
-      error = path.generic_string() + ": " + (read.Ok() ? error : read.reason);
+    std::string text;
+    if (!store.Read(newName, text, error)) return false;
+    if (!document.Open(text, error)) {
+      error = store.PathOf(newName) + ": " + error;
       return false;
     }
-    engine::log::Message("Editing the level saved at {}", path.generic_string());
+    engine::log::Message("Editing the level saved at {}", store.PathOf(newName));
   }
-  Session(application).Open(std::move(document), "levels/" + newName + ".json", 0, FileTarget(path),
-                            path.generic_string());
+  Session(application).Open(std::move(document), "levels/" + newName + ".json", 0, editor::PlayerLevelTarget(newName),
+                            store.PathOf(newName));
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include "app/options.h"
 #include "app/player_levels.h"
 #include "editor/editor_session.h"
+#include "editor/share_actions.h"
 #include "editor/side_panels.h"
 #include "engine/core/log.h"
 #include "engine/core/loop.h"
@@ -195,6 +196,7 @@ int main(int argc, char** argv) {
   // The level editor's inspector, level panel and verdict, for --edit and F2 in the game.
   editor::InstallSidePanels(loop.System<editor::EditorSession>(), application.GetRegistry(),
                             application.Library().ContentRoot());
+  editor::InstallShareActions(loop.System<editor::EditorSession>());
   app::DriverOptions play;
   play.startScene = options.startScene;
   play.level = options.level;

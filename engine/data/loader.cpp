@@ -169,16 +169,19 @@ std::filesystem::path DefaultContentRoot() {
       return std::filesystem::path(env);
     }
     std::error_code ec;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-      const std::filesystem::path installed =
-          (exe.parent_path() / ".." / "share" / "tarvix" / "content").lexically_normal();
-      if (std::filesystem::is_directory(installed, ec)) return installed;
-    }
+    const std::filesystem::path installed = InstalledContentRoot();
+    if (!installed.empty() && std::filesystem::is_directory(installed, ec)) return installed;
     return std::filesystem::path(TARVIX_CONTENT_DIR);
   }();
   return found;
 }
+std::filesystem::path InstalledContentRoot() {
+  std::error_code ec;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return {};
+  return (exe.parent_path() / ".." / "share" / "tarvix" / "content").lexically_normal();
+}
+
 void SetDefaultContentRoot(std::filesystem::path root) { ContentRootSetting() = std::move(root); }
 
 struct TemplateLibrary::Entry {

@@ -96,6 +96,10 @@ std::string JsonPointerTo(const std::string& pointer, std::string_view key);
 // content/ folder. Sprites, fonts and animation assets are found under it.
 std::filesystem::path DefaultContentRoot();
 void SetDefaultContentRoot(std::filesystem::path root);
+// Where an installed game keeps its content (../share/tarvix/content beside
+// the executable), whether or not it is there; empty when the executable's
+// path is unknown. Nothing of the game writes there.
+std::filesystem::path InstalledContentRoot();
 
 class TemplateLibrary {
  public:

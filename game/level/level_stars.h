@@ -40,9 +40,9 @@
 
 namespace Tarvix {
 
-inline constexpr std::size_t kMaxPlayerLevelNameLength = 40;
+inline constexpr std::size_t kMaxPlayerLevelNameLength = 64;
 
-// "" when `name` may name a level the player made (1 to 40 letters, digits,
+// "" when `name` may name a level the player made (1 to 64 letters, digits,
 // '-' and '_', not starting with '-': a file name everywhere, never a
 // path), else why not.
 std::string PlayerLevelNameError(std::string_view name);

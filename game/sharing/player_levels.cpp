@@ -243,18 +243,21 @@ bool PlayerLevelStore::Write(std::string_view name, std::string_view text, std::
     error = std::string(name) + ": a level of at most " + std::to_string(kMaxPlayerLevelBytes / 1024) + " KiB";
     return false;
   }
-  if (!FolderIsSafe(error)) return false;
-  if (!engine::platform::DataFolderInMemory()) {
-    std::error_code ec;
-    std::filesystem::create_directories(folder_, ec);
-    if (ec) {
-      error = folder_ + ": cannot make the folder: " + ec.message();
-      return false;
-    }
-  }
+  if (!FolderIsSafe(error) || !MakeDataFolder(folder_, error)) return false;
   std::string why;
   if (!engine::platform::WriteFileAtomically(PathOf(name), text, &why)) {
     error = PathOf(name) + ": " + why;
+    return false;
+  }
+  return true;
+}
+
+bool MakeDataFolder(const std::string& folder, std::string& error) {
+  if (engine::platform::DataFolderInMemory()) return true;
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) {
+    error = folder + ": cannot make the folder: " + ec.message();
     return false;
   }
   return true;

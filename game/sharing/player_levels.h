@@ -11,7 +11,7 @@
 //   if (!store.Read("castle", text, error)) log(error);
 //   store.Write("castle", text, error);                 // atomic, as the saves
 //
-// Names are 1 to 40 letters, digits, '-' and '_' (not starting with '-'),
+// Names are 1 to 64 letters, digits, '-' and '_' (not starting with '-'),
 // so that a name is a file name on every system and never a path. Files are
 // read as the data folder's files are (engine/platform/file_access.h: no
 // link at the last name, regular files only, at most kMaxPlayerLevelBytes)
@@ -84,6 +84,10 @@ class PlayerLevelStore {
   bool FolderIsSafe(std::string& error) const;
   std::string folder_;
 };
+
+// Makes `folder` (of the data folder) when missing; nothing to make while
+// the data folder is kept in memory. False with the reason.
+bool MakeDataFolder(const std::string& folder, std::string& error);
 
 // The name a player level is loaded under in a template library: a key of
 // its own, so it never stands for a shipped level of the same name.

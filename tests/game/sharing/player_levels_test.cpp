@@ -32,12 +32,7 @@ namespace fs = std::filesystem;
 using Json = nlohmann::json;
 using tarvix_test::TempDataFolder;
 
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string ReadText(const fs::path& path) { return tarvix_test::ReadText(path.string()); }
 
 void WriteText(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
@@ -45,8 +40,9 @@ TEST(PlayerLevelNames, AreFileNamesEverywhereAndNeverPaths) {
   for (const char* good : {"castle", "Ramp_2", "a", "9-lives", "x_"}) {
     EXPECT_EQ(Tarvix::PlayerLevelNameError(good), "") << good;
   }
+  const std::string tooLong(65, 'a');
   for (const char* bad : {"", "../castle", "a/b", "a b", "-rf", ".hidden", "caf\xc3\xa9", "a\\b", "con.json",
-                          "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"}) {
+                          tooLong.c_str()}) {
     EXPECT_NE(Tarvix::PlayerLevelNameError(bad), "") << bad;
   }
 }
