@@ -525,6 +525,15 @@ bool EditorScreen::PlaceArmed(Vec2 world) {
     const LevelDocument::Group group(doc);
     placed = doc.Place(entry, Snap(world.x, grid), Snap(world.y, grid));
     if (!placed.empty()) Land(placed);
+    // A wall stands on what is under it too; a shelf stays where it is put.
+    if (!placed.empty() && entry.label == "Wall") {
+      Rebuild();
+      const engine::Rect b = preview_ != nullptr ? preview_->Bounds(placed) : engine::Rect{};
+      float top = 0;
+      if (b.height > 0 && LandingHeight({b.x + b.width / 2, b.y}, top) && std::abs(top - b.y) > 1e-4f) {
+        doc.Move(placed, 0, top - b.y, 0);
+      }
+    }
   }
   session_->View().armed = -1;
   if (placed.empty()) {

@@ -7,7 +7,8 @@
 //                      Physics; a mount for more actions; the status line
 //   palette (left)     one button per placeable object ("PaletteRedEnemy",
 //                      "PalettePlank", ...): a click arms it, the next click
-//                      in the level places it there
+//                      in the level places it there (an enemy, a hostage,
+//                      the character or a wall standing on what is under it)
 //   side area (right)  mount points for the inspector, the level panel and
 //                      the verdict, filled by the session's panel builders
 //   the level          everything else: drawn from the document through the

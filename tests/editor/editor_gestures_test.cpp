@@ -129,6 +129,18 @@ TEST_F(EditorGestures, HandlesTurnAndScaleALoneObjectOnTheGrid) {
   EXPECT_EQ(At(plank)["transform"].at("scale"), Json::array({2, 2}));
 }
 
+// A wall let go above the ground stands on it (its 4 m from -4.5 up); a
+// shelf stays where it is put.
+TEST_F(EditorGestures, AWallStandsOnTheGroundAndAShelfStaysPut) {
+  const std::string wall = Place(Entry("Wall"), {3, -2.1f});
+  EXPECT_EQ(At(wall).at("transform").at("position"), Json::array({3, -2.5}));
+  const std::string shelf = Place(Entry("Shelf"), {6, -2});
+  EXPECT_EQ(At(shelf).at("transform").at("position"), Json::array({6, -2}));
+  ASSERT_TRUE(Session().Document().Undo());
+  ASSERT_TRUE(Session().Document().Undo());
+  EXPECT_FALSE(Session().Document().CanUndo()) << "placing and standing are one step";
+}
+
 TEST_F(EditorGestures, DuplicateAndDeleteOfASelectionAreOneStepEach) {
   const std::string a = Place(Entry("Stone"), {0, 0});
   const std::string b = Place(Entry("Box"), {2, 0});
