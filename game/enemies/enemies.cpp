@@ -178,15 +178,29 @@ void EnemyVoice::Initialize(RagdollEnemy& facade) {
     EnemyVoice* voice = self.Get();
     if (voice == nullptr) return;
     voice->_silent = true;
-    if (engine::Animator* animator = voice->_animator.Get()) animator->Play("dead");
+    voice->PlayState("dead");
   });
   facade.Fell.Add([self] {
     EnemyVoice* voice = self.Get();
     if (voice == nullptr) return;
     voice->_silent = true;
-    if (engine::Animator* animator = voice->_animator.Get()) animator->Play("scream");
+    voice->PlayState("scream");
   });
   if (!_taunts.empty()) StartRoutine(Taunts());
+}
+
+void EnemyVoice::PlayState(std::string_view state) {
+  engine::Animator* animator = _animator.Get();
+  const engine::AnimatorController* controller = animator != nullptr ? animator->Controller() : nullptr;
+  if (controller == nullptr) return;
+  const std::int32_t hash = engine::StringToHash(state);
+  // The voice's states are on a layer of their own, above the body's idle.
+  for (int layer = 0; layer < animator->LayerCount(); ++layer) {
+    if (controller->FindState(layer, hash) >= 0) {
+      animator->Play(hash, layer);
+      return;
+    }
+  }
 }
 
 // splitmix64: small, fast and the same on every compiler.

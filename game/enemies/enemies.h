@@ -85,6 +85,12 @@ class IEnemyService {
 // death cry), straight away, as the body goes limp. The sound switch is the
 // audio service's: a muted service plays them silently.
 //
+// The voice's states sit on the controller's second layer ("Voice") and
+// pose only the torso's drawing (TorsoView, which no collider follows); the
+// first layer's idle poses the limbs, whose kinematic bodies follow them,
+// exactly as it did before enemies had voices. So a taunt or a fear changes
+// what is seen and heard, never what a bullet meets.
+//
 // Picks and intervals come from a stream of its own, seeded from the game's
 // seed and the enemy's spawn position: a replay hears and sees the same, and
 // the game's shared random source (coin rewards, sound variants, pets) draws
@@ -102,6 +108,7 @@ class EnemyVoice final : public engine::Component, public IEnemyService {
  private:
   engine::Routine Taunts();
   void Set(const std::vector<std::string>& triggers);
+  void PlayState(std::string_view state);
   std::uint64_t Next();
   float Between(float min, float max);
 

@@ -5,6 +5,7 @@
 #include "engine/scene/game_object.h"
 #include "engine/scene/transform.h"
 #include "engine/time/time.h"
+#include "game/level/level_service.h"
 #include "game/level/level_switcher.h"
 
 #include <algorithm>
@@ -20,7 +21,8 @@ void HitFeedback::Describe(engine::TypeBuilder<HitFeedback>& t) {
       .Field("_shakeAmplitude", &HitFeedback::_shakeAmplitude)
       .Field("_shakeDuration", &HitFeedback::_shakeDuration)
       .Field("_slowMotionScale", &HitFeedback::_slowMotionScale)
-      .Field("_slowMotionDuration", &HitFeedback::_slowMotionDuration);
+      .Field("_slowMotionDuration", &HitFeedback::_slowMotionDuration)
+      .Field("_slowMotionWait", &HitFeedback::_slowMotionWait);
 }
 
 void HitFeedback::OnEnable() {
@@ -32,10 +34,19 @@ void HitFeedback::OnEnable() {
     if (HitFeedback* f = self.Get()) f->Shake(f->_shakeAmplitude, f->_shakeDuration);
   });
   _deathListener = signals.EnemyDiedOf.Add([self](std::int32_t alive, std::string) {
-    if (HitFeedback* f = self.Get(); f != nullptr && alive == 0) f->StartSlowMotion();
+    if (HitFeedback* f = self.Get(); f != nullptr && alive == 0) f->AwaitSlowMotion();
   });
   _startListener = signals.LevelStarted.Add([self](std::int32_t) {
-    if (HitFeedback* f = self.Get()) f->Settle();
+    if (HitFeedback* f = self.Get()) {
+      f->Settle();
+      f->_flights = 0;
+    }
+  });
+  _shotListener = signals.Shot.Add([self](std::int32_t) {
+    if (HitFeedback* f = self.Get()) ++f->_flights;
+  });
+  _bulletDiedListener = signals.BulletDied.Add([self](std::string) {
+    if (HitFeedback* f = self.Get()) f->_flights = std::max(0, f->_flights - 1);
   });
 }
 
@@ -45,6 +56,8 @@ void HitFeedback::OnDisable() {
     signals.Explosion.Remove(_explosionListener);
     signals.EnemyDiedOf.Remove(_deathListener);
     signals.LevelStarted.Remove(_startListener);
+    signals.Shot.Remove(_shotListener);
+    signals.BulletDied.Remove(_bulletDiedListener);
   }
   Settle();
 }
@@ -65,6 +78,30 @@ void HitFeedback::Shake(float amplitude, float duration) {
 
 float HitFeedback::SlowScale() const { return std::clamp(_slowMotionScale, 0.05f, 1.0f); }
 
+void HitFeedback::AwaitSlowMotion() {
+  if (!(_slowMotionDuration > 0)) return;
+  _awaitingSlow = true;
+  _awaited = 0;
+}
+
+bool HitFeedback::Settled() const {
+  if (_flights > 0) return false;
+  const LevelSwitcher* switcher = _levelSwitcher.Get();
+  const LevelService* level = switcher != nullptr ? switcher->CurrentLevel() : nullptr;
+  return level == nullptr || !level->StrikesPending();
+}
+
+void HitFeedback::UpdateAwaitedSlowMotion() {
+  if (!_awaitingSlow) return;
+  if (Settled()) {
+    _awaitingSlow = false;
+    StartSlowMotion();
+    return;
+  }
+  _awaited += engine::Time::DeltaTime();
+  if (_awaited > _slowMotionWait) _awaitingSlow = false;
+}
+
 void HitFeedback::StartSlowMotion() {
   if (!(_slowMotionDuration > 0)) return;
   _slowLeft = _slowMotionDuration;
@@ -74,6 +111,7 @@ void HitFeedback::StartSlowMotion() {
 void HitFeedback::EndSlowMotion() {
   if (_slowLeft > 0 && engine::Time::TimeScale() == SlowScale()) engine::Time::SetTimeScale(1.0f);
   _slowLeft = 0;
+  _awaitingSlow = false;
 }
 
 void HitFeedback::Settle() {
@@ -96,6 +134,9 @@ void HitFeedback::OnLateUpdate() {
       if (engine::Time::TimeScale() == SlowScale()) engine::Time::SetTimeScale(1.0f);
     }
   }
+  // After the count above, so a slow motion begun now runs its full length
+  // from the next frame, the first one it slows.
+  UpdateAwaitedSlowMotion();
   if (_shakeLeft <= 0) return;
   _shakeLeft = std::max(0.0f, _shakeLeft - dt);
   _shakeTime += dt;

@@ -79,6 +79,9 @@ class IObstacleService {
  public:
   virtual ~IObstacleService() = default;
   virtual void Initialize() = 0;
+  // True while a blast's delayed strikes are still on their way (a chain
+  // can still go off or break something).
+  virtual bool StrikesPending() const = 0;
 };
 
 class IHostageService {

@@ -61,6 +61,11 @@ void LevelService::StartBulletMiniGame() {
   if (_enemiesService) _enemiesService->ConstructOld(*this);
 }
 
+bool LevelService::StrikesPending() const {
+  const IObstacleService* obstacles = _obstacleService.Get();
+  return obstacles != nullptr && obstacles->StrikesPending();
+}
+
 void LevelService::CompleteLevel() {
   if (_levelState != LevelState::Playing) return;
   _levelState = LevelState::Win;

@@ -59,6 +59,9 @@ class LevelService final : public engine::Component, public Core::IInitializable
   // Starts the last-bullet wait: _firstDelay scaled seconds, then FailLevel.
   void PreFailLevel();
 
+  // A blast's strikes are still on their way in this level's obstacles.
+  bool StrikesPending() const;
+
   ICharacter* GetCharacter() const;
   LevelSwitcher* GetLevelSwitcher() const { return _levelSwitcher.Get(); }
   // The scene's signals (through the switcher); null before Construct.

@@ -10,12 +10,14 @@
 #include "engine/scene/game_object.h"
 #include "engine/scene/transform.h"
 #include "engine/time/routine.h"
+#include "engine/time/time.h"
 #include "game/level/game_signals.h"
 #include "game/level/level_service.h"
 #include "game/obstacles/plank_rider.h"
 
 #include <glm/geometric.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 namespace Tarvix {
@@ -114,6 +116,18 @@ void ObstacleService::AnnounceExplosion(const ObstacleBase& obstacle, std::strin
   if (GameSignals* signals = Signals()) {
     signals->Explosion.Raise(std::string(kind), obstacle.GetGameObject().Name(), at.x, at.y);
   }
+}
+
+void ObstacleService::StrikeSent(float delay) {
+  const double due = engine::Time::TimeSinceStart() + std::max(0.0f, delay);
+  strikesDue_ = strikeSent_ ? std::max(strikesDue_, due) : due;
+  strikeFrame_ = engine::Time::FrameCount();
+  strikeSent_ = true;
+}
+
+bool ObstacleService::StrikesPending() const {
+  if (!strikeSent_) return false;
+  return engine::Time::FrameCount() <= strikeFrame_ || engine::Time::TimeSinceStart() < strikesDue_;
 }
 
 // --- DisablingLogic ------------------------------------------------------------
@@ -291,6 +305,7 @@ void DynamiteLogic::ExplosiveHit() {
     // The inspector's range starts at 10; a zero divider would mean an
     // infinite front speed, so everything in reach is struck at once.
     const float delay = divider > 0.0f ? distance / divider : 0.0f;
+    if (ObstacleService* service = Service()) service->StrikeSent(delay);
     target->DelayHit(delay, {inspector->Force() * direction.x, inspector->Force() * direction.y});
   }
 }

@@ -122,11 +122,21 @@ class ObstacleService final : public engine::Component, public Core::IInitializa
   void AnnounceBroken(const ObstacleBase& obstacle, std::string_view kind);
   void AnnounceExplosion(const ObstacleBase& obstacle, std::string_view kind, engine::Vec2 at);
 
+  // A blast has sent a strike that lands `delay` scaled seconds from now.
+  // Strikes are pending until the latest of them is due and, since a wait
+  // begun in a frame resumes in a later one, for the rest of the frame in
+  // which one was sent.
+  void StrikeSent(float delay);
+  bool StrikesPending() const override;
+
  private:
   GameSignals* Signals() const;
 
   engine::Ref<HittableAudioFacade> _audioFacade;   // set in the editor
   std::vector<engine::Ref<ObstacleBase>> _obstacles;
+  double strikesDue_ = -1;          // scaled time of the latest strike sent
+  std::uint64_t strikeFrame_ = 0;   // frame in which the latest strike was sent
+  bool strikeSent_ = false;
 };
 
 // A hittable obstacle that can be switched off. Bullets fly on through it.

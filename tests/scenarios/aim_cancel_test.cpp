@@ -37,9 +37,9 @@ TEST_F(AimCancel, AReleaseOnTheCharacterOrAButtonFiresNothingAndTheSolutionStill
   EXPECT_EQ(FrameOf(lines, "level_started", "", 1), -1) << "the button under the release was not pressed";
   EXPECT_GE(FrameOf(lines, "level_won"), 42) << ::testing::PrintToString(lines);
 
-  // The solution alone: the same events as ever, up to the win frame for
-  // frame (the slow motion of the winning kill lets the bullet's flight end
-  // three frames later than at full speed), and the sounds of the shot.
+  // The solution alone: the same events as ever, frame for frame (the slow
+  // motion of the winning kill waits for the bullet's flight to end), and
+  // the sounds of the shot.
   const std::vector<std::string> solution =
       PlayScript(1, std::string("2 down ") + kAim + "\n4 up " + kAim + "\n", 200, "solution");
   EXPECT_EQ(WithoutSounds(solution), (std::vector<std::string>{
@@ -50,7 +50,7 @@ TEST_F(AimCancel, AReleaseOnTheCharacterOrAButtonFiresNothingAndTheSolutionStill
                                          R"({"frame":36,"event":"enemy_died","alive":0,"cause":"bullet"})",
                                          R"({"frame":36,"event":"level_won"})",
                                          R"({"frame":36,"event":"stars","level":1,"stars":3,"par":1,"shots":1})",
-                                         R"({"frame":40,"event":"bullet_died","reason":"budget"})",
+                                         R"({"frame":37,"event":"bullet_died","reason":"budget"})",
                                          R"({"frame":192,"event":"coins","balance":32})",
                                          R"({"frame":192,"event":"screen_shown","screen":"WinScreen"})",
                                      }));

@@ -20,10 +20,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -99,6 +102,22 @@ struct ShippedGame : ::testing::Test {
   std::vector<std::string> warnings;  // of the last run
   int scripts = 0;
 };
+
+// The files of `dir` whose names match `pattern` (one group: the level's
+// number), as (number, path), by number.
+inline std::vector<std::pair<int, std::filesystem::path>> NumberedFiles(const std::filesystem::path& dir,
+                                                                       const std::string& pattern) {
+  std::vector<std::pair<int, std::filesystem::path>> out;
+  std::error_code ec;
+  const std::regex name(pattern);
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    std::smatch m;
+    const std::string file = entry.path().filename().string();
+    if (std::regex_match(file, m, name)) out.emplace_back(std::stoi(m[1].str()), entry.path());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
 
 inline bool Is(const std::string& line, const std::string& event) {
   return line.find("\"event\":\"" + event + "\"") != std::string::npos;

@@ -46,14 +46,7 @@ struct Solution {
 
 std::vector<Solution> ShippedSolutions() {
   std::vector<Solution> out;
-  std::error_code ec;
-  const std::regex name(R"(level(\d+)\.input)");
-  for (const auto& entry : fs::directory_iterator(SolutionsDir(), ec)) {
-    std::smatch m;
-    const std::string file = entry.path().filename().string();
-    if (std::regex_match(file, m, name)) out.push_back({std::stoi(m[1].str()), entry.path()});
-  }
-  std::sort(out.begin(), out.end(), [](const Solution& a, const Solution& b) { return a.level < b.level; });
+  for (auto& [level, file] : tarvix_test::NumberedFiles(SolutionsDir(), R"(level(\d+)\.input)")) out.push_back({level, file});
   return out;
 }
 

@@ -53,6 +53,7 @@ class StandInCharacterService final : public engine::Component, public Tarvix::I
 class StandInObstacles final : public engine::Component, public Tarvix::IObstacleService {
  public:
   void Initialize() override {}
+  bool StrikesPending() const override { return false; }
 };
 
 class StandInHostages final : public engine::Component, public Tarvix::IHostageService {

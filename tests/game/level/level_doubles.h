@@ -60,7 +60,9 @@ class FakeEnemies final : public engine::Component, public Tarvix::IEnemiesServi
 class FakeObstacles final : public engine::Component, public Tarvix::IObstacleService {
  public:
   int initialized = 0;
+  bool strikesPending = false;
   void Initialize() override { ++initialized; }
+  bool StrikesPending() const override { return strikesPending; }
 };
 
 class FakeHostages final : public engine::Component, public Tarvix::IHostageService {
