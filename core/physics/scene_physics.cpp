@@ -94,7 +94,8 @@ ScenePhysicsPreset::Matrix_t ScenePhysicsPreset::CopyFromMainMatrix() {
       if (IsBlank(engine::Layers::LayerToName(layer2))) continue;
       const LayerState mirrored{layer2, layer1, true};
       if (std::find(list.begin(), list.end(), mirrored) != list.end()) continue;
-      list.push_back({layer1, layer2, !engine::CollisionMatrix::GetIgnoreLayerCollision(layer1, layer2)});
+      const bool collide = (engine::CollisionMatrix::ProjectCollisionMask(layer1) >> layer2) & 1u;
+      list.push_back({layer1, layer2, collide});
     }
   }
   return list;
@@ -125,17 +126,29 @@ void ScenePhysics::Initialize() {
   } else if (!_preset.empty()) {
     stored = ScenePhysicsPreset::Load(engine::DefaultContentRoot(), _preset);
   }
-  _cache = ScenePhysicsPreset(ScenePhysicsPreset::CopyFromMainMatrix());
   _instance = ScenePhysicsPreset(stored.GetMatrix());
-  ApplyMatrix(*_instance);
+  _inForce = engine::CollisionPreset(MasksOf(*_instance));
+}
+
+engine::CollisionPreset::Masks ScenePhysics::MasksOf(const ScenePhysicsPreset& preset) {
+  engine::CollisionPreset::Masks masks{};
+  for (int i = 0; i < 32; ++i) masks[static_cast<std::size_t>(i)] = engine::CollisionMatrix::ProjectCollisionMask(i);
+  for (const LayerState& s : preset.Matrix()) {
+    if (s.Layer1 < 0 || s.Layer1 > 31 || s.Layer2 < 0 || s.Layer2 > 31) continue;
+    const auto a = static_cast<unsigned>(s.Layer1), b = static_cast<unsigned>(s.Layer2);
+    if (s.State) {
+      masks[a] |= 1u << b;
+      masks[b] |= 1u << a;
+    } else {
+      masks[a] &= ~(1u << b);
+      masks[b] &= ~(1u << a);
+    }
+  }
+  return masks;
 }
 
 void ScenePhysics::ApplyMatrix(const ScenePhysicsPreset& preset) {
   for (const LayerState& s : preset.Matrix()) engine::CollisionMatrix::IgnoreLayerCollision(s.Layer1, s.Layer2, !s.State);
-}
-
-void ScenePhysics::RollbackMatrix() {
-  if (_cache) ApplyMatrix(*_cache);
 }
 
 void RegisterScenePhysicsComponents(engine::Registry& registry) {

@@ -1,17 +1,19 @@
 #pragma once
 // Scene physics presets: a scene's own rules for which layers collide.
 //
-// Who owns what. The collision matrix itself is the scene's loop's and
-// belongs to the engine (engine/physics/collision_matrix.h): a preset changes
-// only the world of the game it runs in. A ScenePhysicsPreset is a
-// plain value: a list of layer pairs with their collide flag, read from a JSON
-// asset under content/physics/ and never written back. A ScenePhysics
-// component (one per scene that needs its own rules) owns two presets made at
-// run time: the snapshot of the matrix that was in force when the scene began
-// (`_cache`) and the matrix it applied (`_instance`). Its Initialize takes the
-// snapshot, then applies the stored preset adapted to the layers the project
-// has now; its destruction (the scene unloading) applies the snapshot again,
-// so the next scene of the same loop starts from what this one found.
+// Who owns what. The collision matrices belong to the engine
+// (engine/physics/collision_matrix.h): the project's, and over it the preset
+// of the scene playing. A ScenePhysicsPreset is a plain value: a list of
+// layer pairs with their collide flag, read from a JSON asset under
+// content/physics/ and never written back. A ScenePhysics component (one
+// per scene that needs its own rules) owns the preset as applied
+// (`_instance`: the stored one adapted to the layers the project has now)
+// and the engine::CollisionPreset that puts it in force for its loop's
+// worlds. The project's matrix is never written: when the scene unloads its
+// preset goes with it and the project's rules are back, so there is no
+// snapshot to restore. A scene composed while the one it replaces is still
+// being freed takes over at once, and the old scene's end leaves the new
+// rules alone; another loop never sees either.
 //
 // Adapting. Layers may have been added, removed or renamed since a preset was
 // authored. Only layers 0 to 30 with a non-blank name take part; layer 31 and
@@ -24,9 +26,10 @@
 // Layer indices are 0 to 30; each ordered pair appears once.
 //
 // Lifecycle: Initialize once, from the scene's entry, before anything of the
-// level exists; OnDestroy restores. On its loop's thread.
+// level exists; the preset ends with the component. On its loop's thread.
 
 #include "core/runtime/initializable.h"
+#include "engine/physics/collision_matrix.h"
 #include "engine/scene/component.h"
 
 #include <cstddef>
@@ -76,10 +79,12 @@ class ScenePhysicsPreset {
 
   const Matrix_t& Matrix() const { return _cache; }
 
-  // The engine's matrix now: each unordered pair of named layers once, as
-  // (lower, higher), the pair of a layer with itself included, in index order.
+  // The project's matrix now (under any scene preset): each unordered pair
+  // of named layers once, as (lower, higher), the pair of a layer with
+  // itself included, in index order.
   static Matrix_t CopyFromMainMatrix();
-  // This preset adapted to the current layers (see the top of this file).
+  // This preset adapted to the current layers and the project's matrix (see
+  // the top of this file).
   Matrix_t GetMatrix() const;
   // Copies State from the matching entry of `from` into each entry of `to`.
   static void RescaleMatrix(const Matrix_t& from, Matrix_t& to);
@@ -95,30 +100,31 @@ class ScenePhysics final : public engine::Component, public IInitializable {
  public:
   static void Describe(engine::TypeBuilder<ScenePhysics>& t);
 
-  // Snapshot, then apply the scene's preset. A preset asset that does not
-  // load (missing, bad JSON, an ordered pair listed twice) refuses the scene:
-  // the engine::ContentError goes on to the scene's composition, and the
-  // matrix is left as it was.
+  // Puts the scene's preset in force for this loop. A preset asset that does
+  // not load (missing, bad JSON, an ordered pair listed twice) refuses the
+  // scene: the engine::ContentError goes on to the scene's composition, and
+  // nothing changes.
   void Initialize() override;
-  // Applies every entry of the preset, in list order; pairs without an entry stay.
+  // Writes every entry of the preset into the matrix in force, in list
+  // order; pairs without an entry stay (code-built test worlds).
   static void ApplyMatrix(const ScenePhysicsPreset& preset);
-  // Puts the snapshot back.
-  void RollbackMatrix();
+  // The preset's pairs on top of the project's matrix, as engine masks.
+  static engine::CollisionPreset::Masks MasksOf(const ScenePhysicsPreset& preset);
+  bool InForce() const { return _inForce.InForce(); }
 
   // Authoring and tests: the preset to apply instead of the asset at `_preset`.
   void SetPreset(ScenePhysicsPreset preset) { _presetValue = std::move(preset); }
   const std::string& PresetPath() const { return _preset; }
   const ScenePhysicsPreset* Instance() const { return _instance ? &*_instance : nullptr; }
-  const ScenePhysicsPreset* Snapshot() const { return _cache ? &*_cache : nullptr; }
 
  protected:
-  void OnDestroy() override { RollbackMatrix(); }
+  void OnDestroy() override { _inForce.End(); }
 
  private:
   std::string _preset;  // content path of the preset asset, e.g. "physics/tarvix.json"; empty: no preset
   std::optional<ScenePhysicsPreset> _presetValue;
   std::optional<ScenePhysicsPreset> _instance;
-  std::optional<ScenePhysicsPreset> _cache;
+  engine::CollisionPreset _inForce;
 };
 
 // Registers ScenePhysics and RagdollService with the component registry.

@@ -52,7 +52,54 @@ std::uint32_t CollisionMatrix::CollisionMask(int layer) {
 void CollisionMatrix::Reset() {
   physics_detail::LayerMatrix& m = physics_detail::CurrentLayerMatrix();
   m.masks.fill(~0u);
+  m.project.fill(~0u);
+  m.preset = 0;  // a preset still alive is no longer in force
   m.Refilter(~0u);
+}
+
+std::uint32_t CollisionMatrix::ProjectCollisionMask(int layer) {
+  return ValidLayer(layer) ? physics_detail::CurrentLayerMatrix().Project()[static_cast<unsigned>(layer)] : 0u;
+}
+
+// --- CollisionPreset ---------------------------------------------------------
+
+CollisionPreset::CollisionPreset(const Masks& masks) : matrix_(&physics_detail::CurrentLayerMatrix()) {
+  physics_detail::LayerMatrix& m = *matrix_;
+  if (m.preset == 0) m.project = m.masks;
+  m.masks = masks;
+  id_ = m.preset = ++m.lastPreset;
+  m.Refilter(~0u);
+}
+
+CollisionPreset::~CollisionPreset() { End(); }
+
+CollisionPreset::CollisionPreset(CollisionPreset&& other) noexcept : matrix_(other.matrix_), id_(other.id_) {
+  other.matrix_ = nullptr;
+  other.id_ = 0;
+}
+
+CollisionPreset& CollisionPreset::operator=(CollisionPreset&& other) noexcept {
+  if (this != &other) {
+    End();
+    matrix_ = other.matrix_;
+    id_ = other.id_;
+    other.matrix_ = nullptr;
+    other.id_ = 0;
+  }
+  return *this;
+}
+
+bool CollisionPreset::InForce() const { return matrix_ != nullptr && id_ != 0 && matrix_->preset == id_; }
+
+void CollisionPreset::End() {
+  if (InForce()) {
+    physics_detail::LayerMatrix& m = *matrix_;
+    m.masks = m.project;
+    m.preset = 0;
+    m.Refilter(~0u);
+  }
+  matrix_ = nullptr;
+  id_ = 0;
 }
 
 }  // namespace engine

@@ -1,4 +1,4 @@
-// Layer collision presets (snapshot, adapt, apply, restore) and the ragdoll switch.
+// Layer collision presets (adapt, put in force for the scene's life) and the ragdoll switch.
 
 #include "core/physics/ragdoll_service.h"
 #include "core/physics/scene_physics.h"
@@ -122,15 +122,67 @@ TEST_F(LayerPresets, BlankNamedLayersAndLayer31AreNeverTouched) {
   EXPECT_TRUE(CollisionMatrix::GetIgnoreLayerCollision(0, 0));
 }
 
-TEST_F(LayerPresets, DestroyingTheSceneRestoresTheSnapshot) {
+TEST_F(LayerPresets, TheProjectsMatrixComesBackWhenTheSceneGoes) {
   CollisionMatrix::IgnoreLayerCollision(0, 1);
   const auto before = Masks();
-  Apply(ScenePhysicsPreset({{0, 1, true}, {1, 2, false}, {2, 2, false}}));
+  const ScenePhysics& physics = Apply(ScenePhysicsPreset({{0, 1, true}, {1, 2, false}, {2, 2, false}}));
+  ASSERT_TRUE(physics.InForce());
   ASSERT_NE(Masks(), before);
-  CollisionMatrix::IgnoreLayerCollision(0, 0);  // a pair the snapshot lists: put back too
+  EXPECT_EQ(CollisionMatrix::ProjectCollisionMask(1), before[1]) << "the project's matrix is never written";
+  CollisionMatrix::IgnoreLayerCollision(0, 0);  // a change while the scene plays is the scene's
   loop.UnloadScene(scene);
   loop.FlushDestroys();
   EXPECT_EQ(Masks(), before);
+}
+
+// The director composes a scene before the one it replaces is freed (at the
+// end of that frame): the newer scene's rules stay when the older one goes.
+TEST_F(LayerPresets, ASceneComposedBeforeTheOldOneIsFreedKeepsItsRules) {
+  const auto project = Masks();
+  Apply(ScenePhysicsPreset({{1, 2, false}}));
+  engine::Scene& next = loop.CreateScene("Next");
+  auto& nextPhysics = next.CreateObject("Physics").AddComponent<ScenePhysics>();
+  nextPhysics.SetPreset(ScenePhysicsPreset({{0, 2, false}}));
+  nextPhysics.Initialize();
+  loop.UnloadScene(scene);
+  loop.FlushDestroys();
+  EXPECT_TRUE(nextPhysics.InForce());
+  EXPECT_TRUE(CollisionMatrix::GetIgnoreLayerCollision(0, 2));
+  EXPECT_FALSE(CollisionMatrix::GetIgnoreLayerCollision(1, 2)) << "adapted to the project's matrix, not the old scene's";
+  loop.UnloadScene(next);
+  loop.FlushDestroys();
+  EXPECT_EQ(Masks(), project);
+}
+
+// Two games in one process: each loop's scene has its own preset, and
+// neither sees the other's, while both play or when one of them ends.
+TEST_F(LayerPresets, TwoLoopsWithDifferentPresetsDoNotSeeEachOthers) {
+  Apply(ScenePhysicsPreset({{1, 2, false}}));
+  engine::Loop other;  // current from here on, as the latest loop
+  for (int i = 0; i < Layers::kCount; ++i) Layers::SetName(i, "");
+  Layers::SetName(0, "Default");
+  Layers::SetName(1, "Bullet");
+  Layers::SetName(2, "Enemy");
+  engine::Scene& otherScene = other.CreateScene("Other");
+  auto& otherPhysics = otherScene.CreateObject("Physics").AddComponent<ScenePhysics>();
+  otherPhysics.SetPreset(ScenePhysicsPreset({{0, 1, false}}));
+  otherPhysics.Initialize();
+  auto ignores = [](engine::Loop& in, int a, int b) {
+    engine::Loop::Scope scope(in);
+    return CollisionMatrix::GetIgnoreLayerCollision(a, b);
+  };
+  EXPECT_TRUE(ignores(loop, 1, 2));
+  EXPECT_FALSE(ignores(loop, 0, 1));
+  EXPECT_TRUE(ignores(other, 0, 1));
+  EXPECT_FALSE(ignores(other, 1, 2));
+  {
+    engine::Loop::Scope scope(loop);
+    loop.UnloadScene(scene);
+    loop.FlushDestroys();
+  }
+  EXPECT_FALSE(ignores(loop, 1, 2)) << "the first loop's project matrix is back";
+  EXPECT_TRUE(ignores(other, 0, 1)) << "the other loop's scene plays on with its own";
+  EXPECT_FALSE(ignores(other, 1, 2));
 }
 
 // A scene whose preset asset lists an ordered pair twice is refused, as any
