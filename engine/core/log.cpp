@@ -1,5 +1,7 @@
 #include "engine/core/log.h"
 
+#include "engine/core/loop.h"
+
 #include <fmt/format.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
@@ -24,6 +26,11 @@ spdlog::logger& Console() {
   return *logger;
 }
 
+// The console's threshold, a piece of loop state.
+struct ConsoleThreshold {
+  Level level = Level::Message;
+};
+
 spdlog::level::level_enum ToSpd(Level level) {
   switch (level) {
     case Level::Message: return spdlog::level::info;
@@ -39,14 +46,14 @@ void Write(Level level, std::string_view text) {
   for (LogCapture* c = g_innermost; c != nullptr; c = c->outer_) {
     c->entries_.push_back({level, std::string(text)});
   }
-  if (g_silenced == 0) Console().log(ToSpd(level), "{}", text);
+  if (g_silenced == 0 && level >= CurrentLoopLocal<ConsoleThreshold>().level) Console().log(ToSpd(level), "{}", text);
 }
 
 void WriteFormatted(Level level, fmt::string_view format, fmt::format_args args) {
   Write(level, fmt::vformat(format, args));
 }
 
-void SetConsoleLevel(Level level) { Console().set_level(ToSpd(level)); }
+void SetConsoleLevel(Level level) { CurrentLoopLocal<ConsoleThreshold>().level = level; }
 
 ConsoleSilence::ConsoleSilence() { ++g_silenced; }
 ConsoleSilence::~ConsoleSilence() { --g_silenced; }

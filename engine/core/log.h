@@ -40,6 +40,10 @@ void Error(fmt::format_string<Args...> format, Args&&... args) {
 }
 
 // Hides messages below `level` from the console (captures still see them).
+// The threshold is its loop's, like the rest of a game's state: set with a
+// loop current it holds for what that loop's game writes; set on a thread
+// with none current it is the thread's own and the level every loop the
+// thread then makes starts with (engine/core/loop.h).
 void SetConsoleLevel(Level level);
 
 // While one lives, what its thread writes stays off the console (captures

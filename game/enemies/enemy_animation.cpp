@@ -4,6 +4,7 @@
 #include "engine/anim/animator.h"
 #include "engine/anim/skeleton_component.h"
 #include "engine/core/log.h"
+#include "engine/core/loop.h"
 #include "engine/core/random.h"
 #include "engine/data/loader.h"
 #include "engine/data/registry.h"
@@ -20,8 +21,6 @@ namespace Tarvix {
 
 // --- AnimationNamesInspector -----------------------------------------------
 
-std::vector<std::string> AnimationNamesInspector::AnimationNames;
-
 void AnimationNamesInspector::Describe(engine::TypeBuilder<AnimationNamesInspector>& t) {
   t.Field("_animator", &AnimationNamesInspector::_animator)
       .Field("Fear", &AnimationNamesInspector::Fear)
@@ -31,10 +30,20 @@ void AnimationNamesInspector::Describe(engine::TypeBuilder<AnimationNamesInspect
       .Field("Die", &AnimationNamesInspector::Die);
 }
 
+namespace {
+struct InspectorClipNames {
+  std::vector<std::string> names;
+};
+}  // namespace
+
+std::vector<std::string>& AnimationNamesInspector::AnimationNames() {
+  return engine::CurrentLoopLocal<InspectorClipNames>().names;
+}
+
 void AnimationNamesInspector::RefreshAnimatorClipsName() {
   const engine::Animator* animator = _animator.Get();
   const engine::AnimatorController* controller = animator != nullptr ? animator->Controller() : nullptr;
-  AnimationNames = controller != nullptr ? controller->ClipNames() : std::vector<std::string>{};
+  AnimationNames() = controller != nullptr ? controller->ClipNames() : std::vector<std::string>{};
 }
 
 // --- EnemyAnimator ---------------------------------------------------------

@@ -46,8 +46,10 @@ class AnimationNamesInspector final : public engine::Component {
   static void Describe(engine::TypeBuilder<AnimationNamesInspector>& t);
 
   // The clip names of `_animator`'s controller, in its order; offered by
-  // editors when the names below are chosen. Shared by the whole class.
-  static std::vector<std::string> AnimationNames;
+  // editors when the names below are chosen. Shared by the whole class
+  // within one game: the list is its loop's (the current one), so games on
+  // two threads never write each other's.
+  static std::vector<std::string>& AnimationNames();
   // Replaces AnimationNames with the clips of `_animator`'s controller.
   void RefreshAnimatorClipsName();
 

@@ -428,6 +428,8 @@ CheckReport Check(const CheckOptions& options, std::ostream& progress) {
   std::atomic<std::size_t> next{0};
   std::mutex progressMutex;
   auto work = [&] {
+    // Each thread's own threshold, which the games it makes start with.
+    engine::log::SetConsoleLevel(engine::log::Level::Error);
     for (std::size_t i = next++; i < numbers.size(); i = next++) {
       outcomes[i] = CheckOneLevel(numbers[i], options, temp);
       const std::lock_guard<std::mutex> lock(progressMutex);

@@ -126,6 +126,27 @@ TEST_F(EnemyAnimationTest, AnEmptyNameListIsReportedAndSetsNothing) {
 // The shipped skeleton-animated enemy, standing on a ground.
 class EnemyFacadeTest : public EnemyWorld {};
 
+TEST_F(EnemyAnimationTest, TheClipNamesOfferedToEditorsAreTheirGamesOwn) {
+  const std::string json = R"({"name": "Inspected", "components": [
+      {"type": "AnimationNamesInspector", "_animator": {"path": "Body", "component": "Animator"}}],
+      "children": [{"name": "Body", "components": [{"type": "Animator"}]}]})";
+  engine::GameObject& copy = context->Instantiate(library->LoadText("prefabs/inspected.json", json));
+  copy.SetActive(true);
+  copy.FindChild("Body")->GetComponent<engine::Animator>()->SetController(engine::ParseAnimatorController(
+      R"({"name": "clips", "clips": [{"name": "wave", "length": 1, "curves": []}],
+          "layers": [{"name": "Base", "default": "waving", "states": [{"name": "waving", "clip": "wave"}]}]})",
+      "clips"));
+  copy.GetComponent<Tarvix::AnimationNamesInspector>()->RefreshAnimatorClipsName();
+  EXPECT_EQ(Tarvix::AnimationNamesInspector::AnimationNames(), std::vector<std::string>{"wave"});
+  {
+    engine::Loop other;  // another game in the same process
+    EXPECT_TRUE(Tarvix::AnimationNamesInspector::AnimationNames().empty());
+    Tarvix::AnimationNamesInspector::AnimationNames() = {"elsewhere"};
+  }
+  engine::Loop::Scope back(*loop);
+  EXPECT_EQ(Tarvix::AnimationNamesInspector::AnimationNames(), std::vector<std::string>{"wave"});
+}
+
 TEST_F(EnemyFacadeTest, AnimatedThenRagdollThenGhost) {
   StartLevel(LevelJson({}));
   engine::GameObject& enemy = context->Instantiate(library->Load("prefabs/enemy_rigged.json"), &level->GetGameObject());
