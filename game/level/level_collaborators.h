@@ -54,6 +54,11 @@ class IPlayerInput {
   // While paused the input takes no pointer events and keeps its state (an
   // aim held when the pause began goes on with the next touch).
   virtual void SetPaused(bool paused) { (void)paused; }
+  // Whether a press and release would aim and shoot now (the input is open).
+  virtual bool IsEnabled() const = 0;
+  // Whether a press at this screen point (pixels, origin lower left) reaches
+  // the input and a release there fires (it does not cancel the aim).
+  virtual bool FiresAt(engine::Vec2 screen) = 0;
 };
 
 class IBulletsPool {

@@ -50,6 +50,10 @@ bool PlayerInput::CancelsAt(engine::Vec2 screen) {
   return character->IsOnCharacter({world.x, world.y});
 }
 
+bool PlayerInput::FiresAt(engine::Vec2 screen) {
+  return GetLoop().System<engine::EventSystem>().ElementAt(screen) == &GetGameObject() && !CancelsAt(screen);
+}
+
 void PlayerInput::OnPointerUp(const engine::PointerEventData& data) {
   if (_paused || !IsHold()) return;
   _state = InputState::Enable;

@@ -17,8 +17,8 @@
 // A release cancels the aim instead of firing where the finger lifts on the
 // character itself (so a press on it, or a drag back to it, takes the aim
 // back), or over another UI element than this surface (a HUD button never
-// fires a shot). The level checker asks CancelsAt too, so it never counts
-// on a release that would not fire.
+// fires a shot). The level checker asks FiresAt, so it never counts on a
+// release that would not fire.
 //
 // Who owns what: a component of the game scene on a UI element that covers
 // the game area under the game's canvas (an Image with alpha 0 that catches
@@ -67,7 +67,8 @@ class PlayerInput final : public engine::Component,
   bool CancelsAt(engine::Vec2 screen);
 
   InputState State() const { return _state; }
-  bool IsEnabled() const { return _state == InputState::Enable || _state == InputState::Hold; }
+  bool IsEnabled() const override { return _state == InputState::Enable || _state == InputState::Hold; }
+  bool FiresAt(engine::Vec2 screen) override;
   bool IsHold() const { return _state == InputState::Hold; }
   engine::Vec3 LastPointerPosition() const { return _lastPointerPosition; }
   ICharacter* GetCharacter() const { return _character.Get(); }

@@ -141,7 +141,7 @@ struct TrialBench::State {
     s.HostageStruck.Add([this](const std::string&) { hostage = true; });
   }
 
-  Tarvix::PlayerInput* PlayerInput() const { return dynamic_cast<Tarvix::PlayerInput*>(switcher->GetPlayerInput()); }
+  Tarvix::IPlayerInput* PlayerInput() const { return switcher->GetPlayerInput(); }
 
   // The level at `number` from its start, as the replay button starts it,
   // with a counter set as `--level` sets it.
@@ -258,7 +258,7 @@ LevelInfo TrialBench::Inspect(int number) {
     info.needs = notes->Needs();
   }
   s.StartAt(number);
-  Tarvix::PlayerInput* input = s.PlayerInput();
+  Tarvix::IPlayerInput* input = s.PlayerInput();
   while (!input->IsEnabled() && s.frame < kEnableFrameLimit) s.RunFrame();
   if (!input->IsEnabled()) throw std::runtime_error(fmt::format("level {} never takes input", number));
   // The frame just run was the first with input open: a press queued for it
@@ -289,9 +289,8 @@ Shot TrialBench::Aim(const LevelInfo& level, float angleDegrees, int releaseFram
   shot.releaseFrame = releaseFrame;
   shot.x = shot.y = -1;
   const engine::Camera* camera = engine::Camera::Main();
-  Tarvix::PlayerInput* input = s.PlayerInput();
+  Tarvix::IPlayerInput* input = s.PlayerInput();
   if (camera == nullptr || input == nullptr) return shot;
-  auto& events = s.loop->System<engine::EventSystem>();
   const float a = angleDegrees * engine::kDegToRad;
   for (const float radius : kAimRadii) {
     const engine::Vec3 world{level.pivotX + radius * std::cos(a), level.pivotY + radius * std::sin(a), 0};
@@ -302,8 +301,8 @@ Shot TrialBench::Aim(const LevelInfo& level, float angleDegrees, int releaseFram
         y > kScreenHeight - kScreenMargin) {
       continue;
     }
-    if (events.ElementAt({x, static_cast<float>(kScreenHeight) - y}) != &input->GetGameObject()) continue;
-    if (input->CancelsAt({x, static_cast<float>(kScreenHeight) - y})) continue;  // a release there fires nothing
+    // A press there must reach the input, and its release there must fire.
+    if (!input->FiresAt({x, static_cast<float>(kScreenHeight) - y})) continue;
     shot.x = x;
     shot.y = y;
     return shot;

@@ -117,6 +117,8 @@ class FakeInput final : public engine::Component, public Tarvix::IPlayerInput {
   void Initialize() override { ++initialized; }
   void ChangeState(Tarvix::InputState s) override { states.push_back(s); }
   Tarvix::InputState State() const { return states.empty() ? Tarvix::InputState::Disable : states.back(); }
+  bool IsEnabled() const override { return State() == Tarvix::InputState::Enable || State() == Tarvix::InputState::Hold; }
+  bool FiresAt(engine::Vec2) override { return IsEnabled(); }
 
  protected:
   void OnUpdate() override {
