@@ -52,6 +52,12 @@ void PruneCopies(const std::string& path) {
 
 }  // namespace
 
+namespace {
+
+// Renames the file at `path` to a fresh "<path>.corrupt-YYYYMMDD-HHMMSS"
+// (with "-2" to "-9" after it when that name is taken) and removes the
+// oldest regular files of that pattern beyond the newest five. The copy's
+// path, or nothing (with the reason in `error`) when the file was not moved.
 std::optional<std::string> MoveAside(const std::string& path, std::string* error) {
   const std::string base = path + ".corrupt-" + UtcStamp();
   std::string target = base;
@@ -69,6 +75,8 @@ std::optional<std::string> MoveAside(const std::string& path, std::string* error
   PruneCopies(path);
   return target;
 }
+
+}  // namespace
 
 bool SettleFailedLoad(const std::string& path, LoadOutcome outcome, const std::string& reason, bool warnIfMissing) {
   switch (outcome) {

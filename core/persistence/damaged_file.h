@@ -36,12 +36,6 @@ inline LoadOutcome OutcomeOf(const engine::platform::FileRead& read) {
   return read.Missing() ? LoadOutcome::Missing : LoadOutcome::Unreadable;
 }
 
-// Renames the file at `path` to a fresh "<path>.corrupt-YYYYMMDD-HHMMSS"
-// (with "-2" to "-9" after it when that name is taken) and removes the
-// oldest regular files of that pattern beyond the newest five. The copy's
-// path, or nothing (with the reason in `error`) when the file was not moved.
-std::optional<std::string> MoveAside(const std::string& path, std::string* error = nullptr);
-
 // Applies the rule above to a load of `path` that gave no record: logs the
 // warning (a missing file only when `warnIfMissing`), moves a corrupt file
 // aside, and answers whether the file may be written during this run.

@@ -38,10 +38,15 @@ void TakeEnvironment(const char* name, std::string& target, SaveCipherSettings& 
 
 }  // namespace
 
+namespace {
+
+// The environment step alone, applied over `settings`.
 void ApplySaveCipherEnvironment(SaveCipherSettings& settings) {
   TakeEnvironment("TARVIX_SAVE_KEY", settings.encryptKey, settings);
   TakeEnvironment("TARVIX_SAVE_IV", settings.encryptIV, settings);
 }
+
+}  // namespace
 
 SaveCipherSettings LoadSaveCipherSettings(const std::string& configFile) {
   SaveCipherSettings settings;

@@ -43,7 +43,4 @@ SaveCipherSettings LoadSaveCipherSettings(const std::string& configFile = {});
 // game reads them under another key than the rest.
 SaveCipherSettings LoadGameSaveCipherSettings();
 
-// The environment step alone, applied over `settings`.
-void ApplySaveCipherEnvironment(SaveCipherSettings& settings);
-
 }  // namespace Core

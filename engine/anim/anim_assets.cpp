@@ -537,6 +537,13 @@ std::pair<std::string, std::string> ReadAsset(std::string_view name) {
   return {text.str(), source};
 }
 
+// Forgets the cache: another folder's files have other contents.
+void ClearAnimAssetCache() {
+  const std::lock_guard<std::recursive_mutex> lock(CacheMutex());
+  TheCache().controllers.clear();
+  TheCache().skeletons.clear();
+}
+
 }  // namespace
 
 void SetAnimContentFolder(std::filesystem::path folder) {
@@ -564,12 +571,6 @@ std::shared_ptr<const SkeletonData> LoadSkeletonData(std::string_view name) {
   auto d = ParseSkeletonData(text, source);
   cache.emplace(std::string(name), d);
   return d;
-}
-
-void ClearAnimAssetCache() {
-  const std::lock_guard<std::recursive_mutex> lock(CacheMutex());
-  TheCache().controllers.clear();
-  TheCache().skeletons.clear();
 }
 
 }  // namespace engine

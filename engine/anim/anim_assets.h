@@ -65,7 +65,5 @@ const std::filesystem::path& AnimContentFolder();
 // Loads (once per run) an asset by its name inside the anim folder.
 std::shared_ptr<const AnimatorController> LoadAnimatorController(std::string_view name);
 std::shared_ptr<const SkeletonData> LoadSkeletonData(std::string_view name);
-// Forgets the cache (tests that rewrite files).
-void ClearAnimAssetCache();
 
 }  // namespace engine

@@ -95,8 +95,14 @@ std::mutex& FactoriesMutex() {
   static std::mutex mutex;
   return mutex;
 }
-// By default clips reach a sprite renderer or a UI graphic on the object;
-// visibility is the component's enabled flag.
+// How clips reach the graphic of an object (its colour and whether it is
+// drawn): a sprite renderer or a UI graphic on the object; visibility is
+// the component's enabled flag. Null members skip.
+struct GraphicAccess {
+  bool (*getColor)(GameObject&, Color& out) = nullptr;  // false: the object has no graphic
+  void (*setColor)(GameObject&, Color) = nullptr;
+  void (*setVisible)(GameObject&, bool) = nullptr;
+};
 GraphicAccess DefaultGraphicAccess() {
   GraphicAccess a;
   a.getColor = [](GameObject& go, Color& out) {
@@ -114,20 +120,13 @@ GraphicAccess DefaultGraphicAccess() {
   };
   return a;
 }
-GraphicAccess g_graphic = DefaultGraphicAccess();
+const GraphicAccess g_graphic = DefaultGraphicAccess();  // immutable, so shared by every loop
 }  // namespace
 
 void RegisterStateBehaviour(std::string type, StateBehaviourFactory factory) {
   const std::lock_guard<std::mutex> lock(FactoriesMutex());
   Factories()[std::move(type)] = std::move(factory);
 }
-bool IsStateBehaviourRegistered(std::string_view type) {
-  const std::lock_guard<std::mutex> lock(FactoriesMutex());
-  return Factories().contains(type);
-}
-
-void SetGraphicAccess(GraphicAccess access) { g_graphic = access; }
-const GraphicAccess& GetGraphicAccess() { return g_graphic; }
 
 // ---------------------------------------------------------------- animator
 
@@ -383,10 +382,6 @@ bool Animator::GetBool(std::int32_t hash) const {
 float Animator::GetFloat(std::int32_t hash) const {
   const auto* p = Param(hash, ParameterType::Float);
   return p ? p->f : 0;
-}
-int Animator::GetInteger(std::int32_t hash) const {
-  const auto* p = Param(hash, ParameterType::Int);
-  return p ? p->i : 0;
 }
 bool Animator::IsTriggerSet(std::int32_t hash) const {
   const auto* p = Param(hash, ParameterType::Trigger);

@@ -64,21 +64,9 @@ class StateMachineBehaviour {
   virtual void OnDestroy() {}
 };
 
-// How clips reach the graphic of an object (its colour and whether it is
-// drawn). The anim module binds the render module's sprite renderer; a
-// graphic kind of another module can be bound instead. Null members skip.
-struct GraphicAccess {
-  bool (*getColor)(GameObject&, Color& out) = nullptr;  // false: the object has no graphic
-  void (*setColor)(GameObject&, Color) = nullptr;
-  void (*setVisible)(GameObject&, bool) = nullptr;
-};
-void SetGraphicAccess(GraphicAccess access);
-const GraphicAccess& GetGraphicAccess();
-
 // Makes a behaviour from its authored fields; registered once per type name.
 using StateBehaviourFactory = std::function<std::unique_ptr<StateMachineBehaviour>(const BehaviourDef&)>;
 void RegisterStateBehaviour(std::string type, StateBehaviourFactory factory);
-bool IsStateBehaviourRegistered(std::string_view type);
 
 class Animator : public Component {
  public:
@@ -113,7 +101,6 @@ class Animator : public Component {
   void SetInteger(std::int32_t hash, int value);
   bool GetBool(std::int32_t hash) const;
   float GetFloat(std::int32_t hash) const;
-  int GetInteger(std::int32_t hash) const;
   bool IsTriggerSet(std::int32_t hash) const;
 
   // Makes the named state current at once (exit, then enter), at

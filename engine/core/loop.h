@@ -192,7 +192,6 @@ class Loop {
 
   using LocalPtr = std::unique_ptr<void, void (*)(void*)>;
   void* MakeLocal(std::size_t slot, LocalPtr (*make)());
-  void MakeCurrent();
 
   static thread_local Loop* current_;
 

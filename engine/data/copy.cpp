@@ -25,7 +25,12 @@ bool Holds(const ValueType& type, int depth) {
 }
 }  // namespace
 
+namespace {
+
+// True when values of this type hold references (directly or inside lists and records).
 bool HoldsReferences(const ValueType& type) { return Holds(type, 0); }
+
+}  // namespace
 
 void CopyValue(const ValueType& type, void* from, void* to, const RemapFn& remap) {
   if (!HoldsReferences(type)) {

@@ -11,9 +11,6 @@ namespace engine {
 // the target lies outside it (the reference then keeps its original).
 using RemapFn = std::function<Object*(const Object* target)>;
 
-// True when values of this type hold references (directly or inside lists and records).
-bool HoldsReferences(const ValueType& type);
-
 // Copies `from` into `to`, both of `type`, remapping references through `remap`.
 void CopyValue(const ValueType& type, void* from, void* to, const RemapFn& remap);
 

@@ -48,6 +48,10 @@ std::string NumberRange::Text() const {
   return fmt::format("from {} to {}", min, max);
 }
 
+namespace {
+
+// Whether a value type holds numbers a NumberRange can bound (numbers,
+// vectors, and lists or arrays of them).
 bool HoldsNumbers(const ValueType& type) {
   switch (type.kind) {
     case ValueKind::Int32:
@@ -66,6 +70,8 @@ bool HoldsNumbers(const ValueType& type) {
       return false;
   }
 }
+
+}  // namespace
 
 Registry::Registry() = default;
 Registry::~Registry() = default;

@@ -153,10 +153,6 @@ struct NumberRange {
   std::string Text() const;
 };
 
-// Whether a value type holds numbers a NumberRange can bound (numbers,
-// vectors, and lists or arrays of them).
-bool HoldsNumbers(const ValueType& type);
-
 // One serialised field of a component or a record.
 struct FieldInfo {
   std::string name;  // exactly as content files spell it: "_bulletsLeft"

@@ -43,11 +43,6 @@ void HingeJoint2D::SetAutoConfigureConnectedAnchor(bool automatic) {
   Rebuild();
 }
 
-void HingeJoint2D::SetEnableCollision(bool enable) {
-  enableCollision_ = enable;
-  Rebuild();
-}
-
 namespace {
 // The joint's limits in Box2D's terms: radians, mirrored with the limb.
 void ApplyLimits(b2Joint* joint, bool use, float lower, float upper, bool mirrored) {

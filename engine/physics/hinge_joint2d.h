@@ -61,7 +61,6 @@ class HingeJoint2D final : public Component {
   void SetLimits(float lowerDegrees, float upperDegrees);
   // Let the two joined bodies collide with each other (off by default).
   bool EnableCollision() const { return enableCollision_; }
-  void SetEnableCollision(bool enable);
 
   // True while the simulated joint exists.
   bool IsConnected() const { return joint_ != nullptr; }

@@ -95,7 +95,6 @@ PhysicsWorld::~PhysicsWorld() = default;
 
 void PhysicsWorld::FixedStep() { impl_->FixedStep(); }
 
-Vec2 PhysicsWorld::Gravity() const { return physics_detail::FromB2(impl_->World().GetGravity()); }
 void PhysicsWorld::SetGravity(Vec2 g) { impl_->World().SetGravity(physics_detail::ToB2(g)); }
 
 int PhysicsWorld::Raycast(Vec2 origin, Vec2 direction, std::span<RaycastHit2D> results, float distance,

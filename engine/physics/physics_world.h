@@ -60,7 +60,6 @@ class PhysicsWorld final : public LoopSystem {
 
   void FixedStep() override;
 
-  Vec2 Gravity() const;
   void SetGravity(Vec2 metresPerSecondSquared);
 
   // Every collider hit along the ray from `origin` in `direction` (need not be

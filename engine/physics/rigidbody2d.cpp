@@ -78,11 +78,6 @@ void Rigidbody2D::SetBullet(bool bullet) {
   if (body_ != nullptr) body_->SetBullet(bullet);
 }
 
-void Rigidbody2D::SetSimulated(bool simulated) {
-  simulated_ = simulated;
-  if (world_ != nullptr) world_->BodySettingsChanged(*this);
-}
-
 Vec2 Rigidbody2D::LinearVelocity() const {
   return body_ != nullptr ? physics_detail::FromB2(body_->GetLinearVelocity()) : linearVelocity_;
 }
@@ -110,10 +105,6 @@ Vec2 Rigidbody2D::Position() const {
 }
 
 bool Rigidbody2D::IsAwake() const { return body_ != nullptr && body_->IsAwake(); }
-
-void Rigidbody2D::WakeUp() {
-  if (body_ != nullptr) body_->SetAwake(true);
-}
 
 void Rigidbody2D::AddForce(Vec2 force, ForceMode2D mode) {
   if (body_ == nullptr || !RefuseNonFinite("force", {force.x, force.y})) return;
@@ -148,10 +139,6 @@ void Rigidbody2D::AddContactSolveFilter(IContactSolveFilter& filter) {
     if (r.Get() == &filter) return;
   }
   filters_.emplace_back(&filter);
-}
-
-void Rigidbody2D::RemoveContactSolveFilter(IContactSolveFilter& filter) {
-  std::erase_if(filters_, [&](const Ref<IContactSolveFilter>& r) { return !r || r.Get() == &filter; });
 }
 
 }  // namespace engine

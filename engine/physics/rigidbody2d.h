@@ -88,12 +88,10 @@ class Rigidbody2D : public Component {
   // An unsimulated body keeps its colliders and joints but takes part in no
   // contact, query or step until simulated again.
   bool Simulated() const { return simulated_; }
-  void SetSimulated(bool simulated);
 
   // The body's world pose (metres, degrees); the transform's while there is no body.
   Vec2 Position() const;
   bool IsAwake() const;
-  void WakeUp();
 
   void AddForce(Vec2 force, ForceMode2D mode = ForceMode2D::Force);  // at the centre of mass
   // At a world point: off the centre of mass it also turns the body.
@@ -103,7 +101,6 @@ class Rigidbody2D : public Component {
   // See IContactSolveFilter. The body keeps a weak handle: a filter that is
   // destroyed drops out by itself. Adding one twice adds it once.
   void AddContactSolveFilter(IContactSolveFilter& filter);
-  void RemoveContactSolveFilter(IContactSolveFilter& filter);
 
   // The colliders that belong to this body now.
   const std::vector<Collider2D*>& AttachedColliders() const { return colliders_; }

@@ -82,8 +82,6 @@ Vec2i Window::Size() const {
   return {w, h};
 }
 
-std::uint32_t Window::Id() const { return SDL_GetWindowID(window_); }
-
 void PlatformSystem::BeginFrame() {
   if (window_ != nullptr) PumpWindowEvents();
   Input::BeginFrame();

@@ -40,7 +40,6 @@ class Window {
 
   Vec2i Size() const;  // drawable pixels
   SDL_Window* Native() const { return window_; }
-  std::uint32_t Id() const;
 
  private:
   SDL_Window* window_ = nullptr;

@@ -198,6 +198,10 @@ bool AppendPolygon(std::span<const Vec2> points, Color color, TriangleList& out)
   return true;
 }
 
+namespace {
+
+// The boundary of a shape, counter-clockwise; `inset` shrinks it by that
+// distance (for the inside edge of an outline) with the same number of points.
 std::vector<Vec2> ShapeBoundary(const SpriteShape& s, float inset) {
   std::vector<Vec2> pts;
   switch (s.type) {
@@ -228,6 +232,8 @@ std::vector<Vec2> ShapeBoundary(const SpriteShape& s, float inset) {
   for (Vec2& p : pts) p = Rotate(p, s.rotation) + s.center;
   return pts;
 }
+
+}  // namespace
 
 void AppendShape(const SpriteShape& shape, TriangleList& out) {
   const std::vector<Vec2> outer = ShapeBoundary(shape, 0);

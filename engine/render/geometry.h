@@ -28,9 +28,6 @@ void AppendCircle(Vec2 center, float radius, Color color, int segments, Triangle
 // when the polygon is degenerate or self-intersecting beyond repair.
 bool AppendPolygon(std::span<const Vec2> points, Color color, TriangleList& out);
 
-// The boundary of a shape, counter-clockwise; `inset` shrinks it by that
-// distance (for the inside edge of an outline) with the same number of points.
-std::vector<Vec2> ShapeBoundary(const SpriteShape& shape, float inset = 0);
 // Appends a shape's fill and outline.
 void AppendShape(const SpriteShape& shape, TriangleList& out);
 

@@ -44,13 +44,4 @@ void Layers::SetName(int layer, std::string name) {
 
 void Layers::Reset() { Names() = BuiltIn(); }
 
-unsigned Layers::GetMask(std::initializer_list<std::string_view> names) {
-  unsigned mask = 0;
-  for (std::string_view n : names) {
-    const int layer = NameToLayer(n);
-    if (layer >= 0) mask |= 1u << layer;
-  }
-  return mask;
-}
-
 }  // namespace engine

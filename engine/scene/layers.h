@@ -26,8 +26,6 @@ class Layers {
   static void SetName(int layer, std::string name);
   // Puts the built-in names back.
   static void Reset();
-  // A mask with the bits of the named layers; unknown names add nothing.
-  static unsigned GetMask(std::initializer_list<std::string_view> names);
 
  private:
   static std::array<std::string, kCount>& Names();

@@ -115,7 +115,5 @@ Vec2 Transform::Up() const { return Rotate({0, 1}, Rotation()); }
 
 Vec3 Transform::TransformPoint(Vec3 local) const { return WorldMatrix().Apply(local); }
 Vec3 Transform::InverseTransformPoint(Vec3 world) const { return WorldMatrix().Inverse().Apply(world); }
-Vec2 Transform::TransformDirection(Vec2 local) const { return Rotate(local, Rotation()); }
-Vec2 Transform::InverseTransformDirection(Vec2 world) const { return Rotate(world, -Rotation()); }
 
 }  // namespace engine

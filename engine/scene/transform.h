@@ -73,8 +73,6 @@ class Transform final : public Object {
 
   Vec3 TransformPoint(Vec3 local) const;
   Vec3 InverseTransformPoint(Vec3 world) const;
-  Vec2 TransformDirection(Vec2 local) const;          // rotation only
-  Vec2 InverseTransformDirection(Vec2 world) const;   // rotation only
 
   Affine2D LocalMatrix() const;
   Affine2D WorldMatrix() const {

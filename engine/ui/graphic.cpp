@@ -14,11 +14,6 @@
 
 namespace engine {
 
-bool Graphic::HitsCanvasPoint(Vec2 canvasPoint) const {
-  const auto* rect = GetGameObject().GetComponent<RectTransform>();
-  return rect != nullptr && ui_detail::Hits(rect->ToCanvas(), rect->Rect(), canvasPoint);
-}
-
 void Graphic::OnCreate() {
   if (GetGameObject().GetComponent<RectTransform>() == nullptr) {
     WarnOnce("no RectTransform on its object: it is neither drawn nor hit");

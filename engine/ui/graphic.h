@@ -41,9 +41,6 @@ class Graphic : public Component {
   Color Tint() const { return tint_; }
   void SetTint(Color tint) { tint_ = tint; }
 
-  // True when a press at this canvas point lands on the graphic's rectangle.
-  bool HitsCanvasPoint(Vec2 canvasPoint) const;
-
   // Draws the rectangle `rect` (own space, the renderer's map already set) in `color`.
   virtual void Draw(Renderer& renderer, const UiRect& rect, Color color) = 0;
 

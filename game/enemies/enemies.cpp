@@ -24,6 +24,9 @@ namespace Tarvix {
 
 using Core::Yarnim::Scripts::Physics::RagdollService;
 
+namespace {
+
+// "Red", "Green".
 std::string_view EnemyTypeName(EnemyType type) {
   switch (type) {
     case EnemyType::Red: return "Red";
@@ -31,6 +34,8 @@ std::string_view EnemyTypeName(EnemyType type) {
   }
   return "(unknown)";
 }
+
+}  // namespace
 
 unsigned LayerMaskOf(const std::vector<std::string>& layerNames) {
   unsigned mask = 0;

@@ -59,9 +59,6 @@ class EnemiesService;
 class EnemyPoint;
 class RagdollEnemy;
 
-// "Red", "Green".
-std::string_view EnemyTypeName(EnemyType type);
-
 // A layer mask as authored: layer names. Unknown names add nothing (they are
 // logged once per call site by the user of the mask).
 unsigned LayerMaskOf(const std::vector<std::string>& layerNames);

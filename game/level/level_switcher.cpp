@@ -187,12 +187,6 @@ void LevelSwitcher::SkipLevel() {
   StartLevel(false);
 }
 
-bool LevelSwitcher::ReplayLevel(std::int32_t place) {
-  if (!_levelContainer || !_levelContainer->StartReplay(place)) return false;
-  StartLevel(false);
-  return true;
-}
-
 bool LevelSwitcher::ReloadCurrentLevel(engine::TemplateLibrary& library) {
   // Once a level has its result the counter may already name the next one
   // and the end screens are on their way: a restart now would start a level

@@ -97,10 +97,6 @@ class LevelSwitcher final : public engine::Component, public Core::IInitializabl
   // unchanged. True when the level restarted from the file.
   bool ReloadCurrentLevel(engine::TemplateLibrary& library);
 
-  // Plays a place of the level set without touching the saved counter
-  // (LevelContainer::StartReplay); a win of it continues at the saved
-  // level. False for a place the set does not have.
-  bool ReplayLevel(std::int32_t place);
   // The stars of the last win (0 before one), and the best per place.
   std::int32_t LastStars() const { return _lastStars; }
   // Why the last loss came about ("hostage", "bullets"; "" before one).

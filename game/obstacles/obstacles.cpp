@@ -22,6 +22,9 @@
 
 namespace Tarvix {
 
+namespace {
+
+// "barrel", "dynamite", "big_dynamite", "fireworks"; "" for an unknown value.
 std::string_view ExplosiveTypeName(ExplosiveType type) {
   switch (type) {
     case ExplosiveType::Barrel: return "barrel";
@@ -31,6 +34,8 @@ std::string_view ExplosiveTypeName(ExplosiveType type) {
   }
   return "";
 }
+
+}  // namespace
 
 // --- HittableAudioFacade ---------------------------------------------------
 
@@ -151,11 +156,17 @@ engine::Routine DisablingLogic::DelayedHit(float delay, engine::Vec2 velocity) {
 void DisablingLogic::Activate() { GetGameObject().SetActive(true); }
 void DisablingLogic::Deactivate() { GetGameObject().SetActive(false); }
 
+namespace {
+
+// Moves `effect`'s object to the grandparent of `obstacle` (the scene root
+// when it has none), keeping its world place.
 void DetachEffect(engine::GameObject& obstacle, engine::GameObject& effect) {
   engine::GameObject* parent = obstacle.Parent();
   engine::GameObject* grandparent = parent != nullptr ? parent->Parent() : nullptr;
   effect.SetParent(grandparent, true);
 }
+
+}  // namespace
 
 namespace {
 // Shows the effect, plays it, and moves it out from under the obstacle.

@@ -56,9 +56,6 @@ namespace Tarvix {
 enum class ExplosiveType : std::int32_t { Barrel = 0, Dynamite = 1, BigDynamite = 2, Fireworks = 3 };
 enum class RollingShapeType : std::int32_t { Stone = 0, Cylinder = 1, Other = 2 };
 
-// "barrel", "dynamite", "big_dynamite", "fireworks"; "" for an unknown value.
-std::string_view ExplosiveTypeName(ExplosiveType type);
-
 class ObstacleService;
 struct GameSignals;
 
@@ -237,9 +234,5 @@ class DynamiteLogic final : public DisablingLogic {
   bool exploded_ = false;
   std::vector<engine::Collider2D*> found_;  // reused overlap buffer; grows when a blast fills it
 };
-
-// Moves `effect`'s object to the grandparent of `obstacle` (the scene root
-// when it has none), keeping its world place.
-void DetachEffect(engine::GameObject& obstacle, engine::GameObject& effect);
 
 }  // namespace Tarvix

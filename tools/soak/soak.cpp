@@ -92,12 +92,17 @@ std::filesystem::path MakeTempFolder() {
 
 }  // namespace
 
+namespace {
+
+// Resident memory of this process in KiB from /proc/self/statm; 0 where unreadable.
 std::int64_t ResidentKiB() {
   std::ifstream statm("/proc/self/statm");
   std::int64_t size = 0, resident = 0;
   if (!(statm >> size >> resident)) return 0;
   return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
+
+}  // namespace
 
 SoakReport RunSoak(const SoakOptions& options, std::ostream& progress) {
   SoakReport report;

@@ -85,7 +85,4 @@ SoakReport RunSoak(const SoakOptions& options, std::ostream& progress);
 // The summary the program prints, one "key: value" line each.
 void PrintReport(const SoakReport& report, std::ostream& out);
 
-// Resident memory of this process in KiB from /proc/self/statm; 0 where unreadable.
-std::int64_t ResidentKiB();
-
 }  // namespace soak
