@@ -77,6 +77,13 @@ std::string LevelContainer::PlaceTitle(std::int32_t place) const {
   return name + " " + std::to_string(place - first);
 }
 
+std::string LevelContainer::CurrentTitle() const {
+  if (!IsGuest()) return PlaceTitle(CurrentPlace());
+  std::string title = _guestName;
+  for (char& c : title) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return title;
+}
+
 bool LevelContainer::StartReplay(std::int32_t place) {
   if (place < 1 || place > PlaceCount()) return false;
   EndReplay();

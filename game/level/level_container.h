@@ -85,6 +85,9 @@ class LevelContainer final : public engine::Component, public Core::IInitializab
   // library's), named `name`, until EndReplay, as a replay is played.
   void StartGuest(LevelService& level, std::string name);
   bool IsGuest() const { return static_cast<bool>(_guestLevel); }
+  // The title of the level being played: its place's title, or a guest
+  // level's name in capitals ("CASTLE").
+  std::string CurrentTitle() const;
   const std::string& GuestName() const { return _guestName; }
   // The place of the current level (the replayed one during a replay).
   std::int32_t CurrentPlace() const;

@@ -32,8 +32,8 @@ void LevelTitle::Refresh() {
   engine::Text* text = _text.Get();
   LevelSwitcher* switcher = _levelSwitcher.Get();
   LevelContainer* container = switcher != nullptr ? switcher->GetLevelContainer() : nullptr;
-  if (text == nullptr || container == nullptr || container->PlaceCount() == 0) return;
-  text->text = container->PlaceTitle(container->CurrentPlace());
+  if (text == nullptr || container == nullptr || (container->PlaceCount() == 0 && !container->IsGuest())) return;
+  text->text = container->CurrentTitle();
 }
 
 }  // namespace Tarvix

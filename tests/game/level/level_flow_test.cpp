@@ -67,6 +67,27 @@ TEST_F(LevelFlow, BootStartsTheFirstLevelAndWiresEveryCollaborator) {
                                                           R"({"frame":0,"event":"level_started","level":1})"}));
 }
 
+TEST_F(LevelFlow, AGuestLevelPlaysUnderItsNameAndItsWinLeavesTheCounterAndContinuesAtIt) {
+  Start();
+  auto& container = *game.Switcher().GetLevelContainer();
+  // A template from outside the set: here, the looping group's first one.
+  container.StartGuest(*container.GetLevel(2), "castle");
+  game.Switcher().StartLevel(false);
+  EXPECT_EQ(game.LevelName(), "L0");
+  EXPECT_EQ(container.CurrentTitle(), "CASTLE");
+  EXPECT_EQ(container.CurrentPlace(), 0);
+  auto& enemies = *game.Level().GetGameObject().GetComponentInChildren<tarvix_test::FakeEnemies>();
+  for (engine::Vec2 at : std::vector<engine::Vec2>(enemies.alive)) enemies.Strike(at);
+  EXPECT_EQ(GameScene::SavedCounter(), 0) << "a guest's win raises no counter";
+  game.loop->RunFrames(160);
+  auto& ui = game.Find<tarvix_test::FakeInterLevelUI>();
+  ASSERT_EQ(ui.sequences.size(), 1u);
+  ui.sequences[0].callback();
+  EXPECT_EQ(game.LevelName(), "F0") << "then the saved level";
+  EXPECT_FALSE(container.IsGuest());
+  EXPECT_EQ(container.CurrentTitle(), "LEVEL 1");
+}
+
 TEST(LevelChoice, CounterPicksFirstLevelsThenLoopsForEver) {
   struct Case {
     std::vector<std::string> first, looping;
