@@ -19,31 +19,24 @@
 #include "engine/platform/window.h"
 #include "engine/render/sprite.h"
 #include "engine/scene/game_object.h"
+#include "tests/core/persistence/temp_data_folder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <stdexcept>
 
 namespace {
 
-namespace fs = std::filesystem;
 using editor::Json;
 using engine::platform::Input;
 using engine::platform::PointerAction;
 
 struct EditorGestures : ::testing::Test {
-  fs::path data;
+  tarvix_test::TempDataFolder data;
   engine::Loop loop;
   std::unique_ptr<app::Application> application;
   editor::EditorScreen* screen = nullptr;
 
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tarvix_editor_gestures_XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temporary folder");
-    data = pattern;
-    engine::platform::SetDataFolder(data.string());
     ASSERT_TRUE(engine::SpriteLibrary::LoadDefaultSheets());
     loop.System<engine::AudioSystem>().Open(std::make_unique<engine::NullAudioDevice>());
     loop.AddSystem(std::make_unique<engine::platform::PlatformSystem>());
@@ -59,8 +52,6 @@ struct EditorGestures : ::testing::Test {
   void TearDown() override {
     application.reset();
     Input::Reset();
-    engine::platform::SetDataFolder({});
-    fs::remove_all(data);
   }
   editor::EditorSession& Session() { return *loop.FindSystem<editor::EditorSession>(); }
   const Json& At(const std::string& pointer) { return Session().Document().Level().at(Json::json_pointer(pointer)); }

@@ -21,29 +21,22 @@
 #include "game/level/level_service.h"
 #include "game/level/level_switcher.h"
 #include "game/level/points.h"
+#include "tests/core/persistence/temp_data_folder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <stdexcept>
 
 namespace {
 
-namespace fs = std::filesystem;
 using engine::platform::Input;
 using engine::platform::Key;
 
 struct EditorPlay : ::testing::Test {
-  fs::path data;
+  tarvix_test::TempDataFolder data;
   engine::Loop loop;
   std::unique_ptr<app::Application> application;
 
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tarvix_editor_play_XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temporary folder");
-    data = pattern;
-    engine::platform::SetDataFolder(data.string());
     ASSERT_TRUE(engine::SpriteLibrary::LoadDefaultSheets());
     loop.System<engine::AudioSystem>().Open(std::make_unique<engine::NullAudioDevice>());
     loop.AddSystem(std::make_unique<engine::platform::PlatformSystem>());
@@ -53,8 +46,6 @@ struct EditorPlay : ::testing::Test {
   void TearDown() override {
     application.reset();
     Input::Reset();
-    engine::platform::SetDataFolder({});
-    fs::remove_all(data);
   }
   void Press(Key key, int frames) {
     Input::QueueKey(key, true);
