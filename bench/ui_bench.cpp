@@ -1,6 +1,6 @@
 // The UI's per-frame cost on a busy screen: 200 buttons with labels (400
-// graphics) on one canvas. Layout of the whole tree, and one tap routed
-// through it (two hit tests on a fresh layout each, delivery of four events).
+// graphics) on one canvas. Layout of the whole tree (what a frame pays after
+// a change; a still screen skips it), and one tap routed through it (two hit tests on a fresh layout each, delivery of four events).
 
 #include "engine/core/loop.h"
 #include "engine/platform/device.h"
@@ -27,17 +27,17 @@ struct Screen {
     for (int i = 0; i < 200; ++i) {
       auto& cell = scene.CreateObject("Button", &root);
       auto& rect = engine::EnsureRectTransform(cell);
-      rect.anchorMin = rect.anchorMax = {0, 0};
-      rect.pivot = {0, 0};
-      rect.anchoredPosition = {static_cast<float>(i % 20) * 96.0f, static_cast<float>(i / 20) * 108.0f};
-      rect.sizeDelta = {90, 100};
+      rect.SetAnchors({0, 0}, {0, 0});
+      rect.SetPivot({0, 0});
+      rect.SetAnchoredPosition({static_cast<float>(i % 20) * 96.0f, static_cast<float>(i / 20) * 108.0f});
+      rect.SetSizeDelta({90, 100});
       cell.AddComponent<engine::Image>();
       cell.AddComponent<engine::Button>().onClick.Add([this] { ++clicks; });
       auto& label = scene.CreateObject("Label", &cell);
       auto& labelRect = engine::EnsureRectTransform(label);
-      labelRect.anchorMin = {0, 0};
-      labelRect.anchorMax = {1, 1};
-      labelRect.sizeDelta = {0, 0};
+      labelRect.SetAnchorMin({0, 0});
+      labelRect.SetAnchorMax({1, 1});
+      labelRect.SetSizeDelta({0, 0});
       label.AddComponent<engine::Text>().text = "Go";
     }
     loop.RunFrames(1);
@@ -47,7 +47,7 @@ struct Screen {
 void BM_LayoutBusyCanvas(benchmark::State& state) {
   Screen screen;
   auto& canvas = *screen.root.GetComponent<engine::Canvas>();
-  for (auto _ : state) canvas.Layout();
+  for (auto _ : state) canvas.LayoutNow();
   state.SetItemsProcessed(state.iterations() * 400);
 }
 BENCHMARK(BM_LayoutBusyCanvas);

@@ -68,11 +68,11 @@ const engine::Color kErrorColour{1.0f, 0.45f, 0.4f, 1};
 engine::RectTransform& Rect(engine::GameObject& o, Vec2 anchorMin, Vec2 anchorMax, Vec2 pivot, Vec2 position,
                             Vec2 size) {
   auto& r = o.AddComponent<engine::RectTransform>();
-  r.anchorMin = anchorMin;
-  r.anchorMax = anchorMax;
-  r.pivot = pivot;
-  r.anchoredPosition = position;
-  r.sizeDelta = size;
+  r.SetAnchorMin(anchorMin);
+  r.SetAnchorMax(anchorMax);
+  r.SetPivot(pivot);
+  r.SetAnchoredPosition(position);
+  r.SetSizeDelta(size);
   return r;
 }
 

@@ -9,22 +9,22 @@ namespace editor::panel {
 engine::RectTransform& Place(engine::GameObject& object, engine::Vec2 topLeft, engine::Vec2 size) {
   auto* rect = object.GetComponent<engine::RectTransform>();
   if (rect == nullptr) rect = &object.AddComponent<engine::RectTransform>();
-  rect->anchorMin = {0, 1};
-  rect->anchorMax = {0, 1};
-  rect->pivot = {0, 1};
-  rect->anchoredPosition = {topLeft.x, -topLeft.y};
-  rect->sizeDelta = size;
+  rect->SetAnchorMin({0, 1});
+  rect->SetAnchorMax({0, 1});
+  rect->SetPivot({0, 1});
+  rect->SetAnchoredPosition({topLeft.x, -topLeft.y});
+  rect->SetSizeDelta(size);
   return *rect;
 }
 
 engine::GameObject& Fill(engine::GameObject& parent, const std::string& name) {
   engine::GameObject& object = parent.CreateChild(name);
   auto& rect = object.AddComponent<engine::RectTransform>();
-  rect.anchorMin = {0, 0};
-  rect.anchorMax = {1, 1};
-  rect.pivot = {0.5f, 0.5f};
-  rect.anchoredPosition = {0, 0};
-  rect.sizeDelta = {0, 0};
+  rect.SetAnchorMin({0, 0});
+  rect.SetAnchorMax({1, 1});
+  rect.SetPivot({0.5f, 0.5f});
+  rect.SetAnchoredPosition({0, 0});
+  rect.SetSizeDelta({0, 0});
   return object;
 }
 

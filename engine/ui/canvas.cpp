@@ -48,7 +48,25 @@ void LayoutChildren(const GameObject& object, const UiRect& rect) {
 }
 }  // namespace
 
-void Canvas::Layout() { LayoutChildren(GetGameObject(), Rect().Rect()); }
+Canvas::Measure Canvas::CurrentMeasure() const {
+  return {EventSystem::ScreenSize(), referenceResolution, matchWidthOrHeight};
+}
+
+bool Canvas::NeedsLayout() const { return layoutDirty_ || !(CurrentMeasure() == laidOutFor_); }
+
+void Canvas::Layout() {
+  // A nested canvas's elements mark the root canvas, not it: asked directly,
+  // it lays out every time.
+  if (!NeedsLayout() && IsRoot()) return;
+  LayoutNow();
+}
+
+void Canvas::LayoutNow() {
+  // Cleared before the walk: a layout writes transforms only, which marks nothing.
+  layoutDirty_ = false;
+  laidOutFor_ = CurrentMeasure();
+  LayoutChildren(GetGameObject(), Rect().Rect());
+}
 
 Vec2 Canvas::ScreenToCanvas(Vec2 screen) const { return screen / ScaleFactor(); }
 Vec2 Canvas::CanvasToScreen(Vec2 canvas) const { return canvas * ScaleFactor(); }
@@ -56,6 +74,8 @@ Vec2 Canvas::CanvasToScreen(Vec2 canvas) const { return canvas * ScaleFactor(); 
 void Canvas::OnCreate() { EnsureRectTransform(GetGameObject()); }
 
 void Canvas::OnEnable() {
+  // Its tree may have changed, and the screen with it, while it was disabled.
+  layoutDirty_ = true;
   auto& events = GetLoop().System<EventSystem>();
   events.JoinRenderSystem(GetLoop());
   enableSerial_ = ++events.enableCounter_;

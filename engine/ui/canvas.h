@@ -50,8 +50,19 @@ class Canvas final : public Component {
   bool IsRoot() const;
   RectTransform& Rect() const;
 
-  // Lays out every RectTransform of the tree, parents before children.
+  // Lays out every RectTransform of the tree, parents before children, when
+  // something it depends on changed since the last layout: a rect's fields,
+  // an element enabled or moved under another parent (both mark the canvas,
+  // see RectTransform), the screen's size or the canvas's own fields. A
+  // canvas that is clean does nothing, so routing and drawing may ask every
+  // frame.
   void Layout();
+  // The same whether or not anything changed.
+  void LayoutNow();
+  // Makes the next Layout run; RectTransform calls it on a change.
+  void MarkLayoutDirty() { layoutDirty_ = true; }
+  // Whether the next Layout will lay out the tree.
+  bool NeedsLayout() const;
 
   // Screen pixels (origin lower left) to canvas units and back.
   Vec2 ScreenToCanvas(Vec2 screen) const;
@@ -65,7 +76,18 @@ class Canvas final : public Component {
   void OnDisable() override;
 
  private:
+  // What the last layout was made for: the rect depends on these alone.
+  struct Measure {
+    Vec2 screen{-1.0f, -1.0f};
+    Vec2 referenceResolution{0.0f, 0.0f};
+    float matchWidthOrHeight = 0.0f;
+    bool operator==(const Measure&) const = default;
+  };
+  Measure CurrentMeasure() const;
+
   std::uint64_t enableSerial_ = 0;
+  bool layoutDirty_ = true;
+  Measure laidOutFor_;
 };
 
 class CanvasGroup final : public Component {

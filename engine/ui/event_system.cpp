@@ -142,7 +142,8 @@ bool EventSystem::Takes(GameObject* element) {
 void EventSystem::PointerEvents() {
   if (Loop* current = Loop::Current()) JoinRenderSystem(*current);
   // Every frame, so that the Transforms of UI objects say where they are
-  // drawn before any update reads or tweens them.
+  // drawn before any update reads or tweens them; a canvas with nothing
+  // changed since its last layout skips it.
   LayoutAll();
   // Borrowed from a member for its capacity and handed back at the end.
   std::vector<Queued> events = std::move(eventScratch_);

@@ -98,7 +98,7 @@ class EventSystem final : public LoopSystem {
   std::vector<Canvas*> RootCanvases() const;
   // The same into `out` (cleared first), which keeps its capacity between calls.
   void RootCanvases(std::vector<Canvas*>& out) const;
-  // Lays out every root canvas (routing and drawing do so themselves).
+  // Lays out every root canvas that needs it (routing and drawing do so themselves).
   void LayoutAll();
 
   void PointerEvents() override;

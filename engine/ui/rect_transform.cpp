@@ -27,40 +27,78 @@ UiRect RectTransform::ParentRect() const {
 }
 
 RectTransform::Placement RectTransform::PlaceIn(const UiRect& parent) const {
-  const Vec2 low = parent.Min() + anchorMin * parent.Size();
-  const Vec2 high = parent.Min() + anchorMax * parent.Size();
-  const Vec2 size = high - low + sizeDelta;
-  return {Lerp(low, high, pivot) + EffectiveAnchored(), {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y}};
+  const Vec2 low = parent.Min() + anchorMin_ * parent.Size();
+  const Vec2 high = parent.Min() + anchorMax_ * parent.Size();
+  const Vec2 size = high - low + sizeDelta_;
+  return {Lerp(low, high, pivot_) + EffectiveAnchored(), {-pivot_.x * size.x, -pivot_.y * size.y, size.x, size.y}};
 }
 
 UiRect RectTransform::Rect() const {
   if (const Canvas* canvas = OwnRootCanvas(GetGameObject())) {
     const Vec2 size = canvas->Size();
-    return {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
+    return {-pivot_.x * size.x, -pivot_.y * size.y, size.x, size.y};
   }
   return PlaceIn(ParentRect()).rect;
 }
 
 Vec2 RectTransform::AnchorReference() const {
   const UiRect parent = ParentRect();
-  const Vec2 low = parent.Min() + anchorMin * parent.Size();
-  const Vec2 high = parent.Min() + anchorMax * parent.Size();
-  return Lerp(low, high, pivot);
+  const Vec2 low = parent.Min() + anchorMin_ * parent.Size();
+  const Vec2 high = parent.Min() + anchorMax_ * parent.Size();
+  return Lerp(low, high, pivot_);
 }
 
 void RectTransform::SetSizeWithCurrentAnchors(int axis, float size) {
   if (axis != 0 && axis != 1) return;
   const Vec2 parent = ParentRect().Size();
-  sizeDelta[axis] = size - (anchorMax[axis] - anchorMin[axis]) * parent[axis];
+  Vec2 delta = sizeDelta_;
+  delta[axis] = size - (anchorMax_[axis] - anchorMin_[axis]) * parent[axis];
+  SetSizeDelta(delta);
 }
 
 Vec2 RectTransform::EffectiveAnchored() const {
   const Vec3 local = GetTransform().LocalPosition();
   if (laidOut_ && (local.x != lastWritten_.x || local.y != lastWritten_.y)) {
-    return anchoredPosition + Vec2(local.x, local.y) - lastWritten_;
+    return anchoredPosition_ + Vec2(local.x, local.y) - lastWritten_;
   }
-  return anchoredPosition;
+  return anchoredPosition_;
 }
+
+void RectTransform::Assign(Vec2& field, Vec2 value) {
+  if (value == field) return;
+  field = value;
+  MarkLayoutDirty();
+}
+
+void RectTransform::SetAnchorMin(Vec2 anchor) { Assign(anchorMin_, anchor); }
+void RectTransform::SetAnchorMax(Vec2 anchor) { Assign(anchorMax_, anchor); }
+
+void RectTransform::SetAnchors(Vec2 min, Vec2 max) {
+  Assign(anchorMin_, min);
+  Assign(anchorMax_, max);
+}
+
+void RectTransform::SetPivot(Vec2 pivot) { Assign(pivot_, pivot); }
+
+void RectTransform::SetAnchoredPosition(Vec2 position) {
+  // A move of the Transform since the last layout is replaced, not added to:
+  // take it into the field first, as a layout would have.
+  if (laidOut_) {
+    anchoredPosition_ = EffectiveAnchored();
+    const Vec3 local = GetTransform().LocalPosition();
+    lastWritten_ = {local.x, local.y};
+  }
+  Assign(anchoredPosition_, position);
+}
+
+void RectTransform::SetSizeDelta(Vec2 size) { Assign(sizeDelta_, size); }
+
+void RectTransform::MarkLayoutDirty() const {
+  if (Canvas* canvas = RootCanvas()) canvas->MarkLayoutDirty();
+}
+
+void RectTransform::OnEnable() { MarkLayoutDirty(); }
+void RectTransform::OnParentChanged() { MarkLayoutDirty(); }
 
 Vec3 RectTransform::LocalPosition() const {
   const Vec3 local = GetTransform().LocalPosition();
@@ -72,19 +110,27 @@ Vec3 RectTransform::LocalPosition() const {
 void RectTransform::SetLocalPosition(Vec3 position) {
   GetTransform().SetLocalPosition(position);
   if (OwnRootCanvas(GetGameObject()) != nullptr) return;
-  anchoredPosition = Vec2(position.x, position.y) - AnchorReference();
+  anchoredPosition_ = Vec2(position.x, position.y) - AnchorReference();
   lastWritten_ = {position.x, position.y};
   laidOut_ = true;
+  // No layout needed: the Transform stands where the fields now put it, and
+  // the children lie in the element's own rect, which did not change.
 }
 
 Vec3 RectTransform::LocalScale() const { return GetTransform().LocalScale(); }
-void RectTransform::SetLocalScale(Vec3 scale) { GetTransform().SetLocalScale(scale); }
+// A Transform counts every write as a change of the scene's poses, so an
+// unchanged value is not written.
+void RectTransform::SetLocalScale(Vec3 scale) {
+  if (scale != GetTransform().LocalScale()) GetTransform().SetLocalScale(scale);
+}
 float RectTransform::LocalRotation() const { return GetTransform().LocalRotation(); }
-void RectTransform::SetLocalRotation(float degrees) { GetTransform().SetLocalRotation(degrees); }
+void RectTransform::SetLocalRotation(float degrees) {
+  if (degrees != GetTransform().LocalRotation()) GetTransform().SetLocalRotation(degrees);
+}
 
 void RectTransform::Layout(const UiRect& parentRect) {
   const Vec2 p = PlaceIn(parentRect).position;
-  anchoredPosition = EffectiveAnchored();
+  anchoredPosition_ = EffectiveAnchored();
   const Vec3 local = GetTransform().LocalPosition();
   // Written only when it moves: a write counts as a change of the scene's
   // transforms, which every system mirroring world poses would walk for.

@@ -19,9 +19,17 @@
 //
 // The fields are the authored state; a layout keeps anchoredPosition across
 // parent resizes. Moving the object's Transform directly (a tween, say) is
-// taken over as a change of anchoredPosition at the next layout, once the
-// element has been laid out once; SetLocalPosition works at any time.
+// taken over as a change of anchoredPosition, once the element has been laid
+// out once: AnchoredPosition() says so at once, the field takes it at the next
+// layout or set; SetLocalPosition works at any time.
 // The canvas's own RectTransform is sized by the canvas to the screen.
+//
+// The fields are behind setters so that the canvas knows when to lay out: a
+// setter that changes a value marks the element's root canvas for layout, one
+// that changes nothing marks nothing. An element enabled (its object becoming
+// active) or moved under another parent marks it too. A move of the Transform
+// alone needs no layout: placing, hit testing and drawing read the fields
+// with the move taken in, and the Transform already stands where it was moved.
 
 #include "engine/core/math.h"
 #include "engine/scene/component.h"
@@ -50,12 +58,30 @@ struct UiRect {
 
 class RectTransform final : public Component {
  public:
-  Vec2 anchorMin{0.5f, 0.5f};         // fraction of the parent rect, 0..1 (may go beyond)
-  Vec2 anchorMax{0.5f, 0.5f};
-  Vec2 pivot{0.5f, 0.5f};             // fraction of its own rect that sits at the local position
-  Vec2 anchoredPosition{0.0f, 0.0f};  // canvas units from the anchor reference point to the pivot
-  Vec2 sizeDelta{100.0f, 100.0f};     // canvas units added to the anchored span
   static void Describe(TypeBuilder<RectTransform>& t);
+
+  // Fractions of the parent rect, 0..1 (may go beyond).
+  Vec2 AnchorMin() const { return anchorMin_; }
+  Vec2 AnchorMax() const { return anchorMax_; }
+  void SetAnchorMin(Vec2 anchor);
+  void SetAnchorMax(Vec2 anchor);
+  void SetAnchors(Vec2 min, Vec2 max);
+  // The fraction of its own rect that sits at the local position.
+  Vec2 Pivot() const { return pivot_; }
+  void SetPivot(Vec2 pivot);
+  // Canvas units from the anchor reference point to the pivot, with any move
+  // of the Transform since the last layout taken in. Setting it replaces such
+  // a move rather than adding to it.
+  Vec2 AnchoredPosition() const { return EffectiveAnchored(); }
+  void SetAnchoredPosition(Vec2 position);
+  // Canvas units added to the anchored span.
+  Vec2 SizeDelta() const { return sizeDelta_; }
+  void SetSizeDelta(Vec2 size);
+
+  // Asks the root canvas of this element to lay out at its next pass. The
+  // setters do it; a writer that reaches the fields another way (through the
+  // registry) calls it after.
+  void MarkLayoutDirty() const;
 
   // The rectangle in the element's own space (the pivot at the origin).
   UiRect Rect() const;
@@ -100,9 +126,23 @@ class RectTransform final : public Component {
   // The bounding box of those corners in screen pixels (origin lower left).
   UiRect ScreenRect() const;
 
+ protected:
+  // An element that comes into its tree, or into another place of it, is laid out.
+  void OnEnable() override;
+  void OnParentChanged() override;
+
  private:
   // anchoredPosition plus any move of the Transform made since the last layout.
   Vec2 EffectiveAnchored() const;
+  // Sets a field, marking the canvas when the value changes.
+  void Assign(Vec2& field, Vec2 value);
+
+  // The authored fields; content files name them without the underscore.
+  Vec2 anchorMin_{0.5f, 0.5f};
+  Vec2 anchorMax_{0.5f, 0.5f};
+  Vec2 pivot_{0.5f, 0.5f};
+  Vec2 anchoredPosition_{0.0f, 0.0f};
+  Vec2 sizeDelta_{100.0f, 100.0f};
 
   Vec2 lastWritten_{0, 0};  // the local position Layout last wrote
   bool laidOut_ = false;

@@ -140,12 +140,10 @@ void Slider::FollowPointer(Vec2 screen) {
 void Slider::PlaceFillAndHandle() {
   const float n = NormalizedValue();
   if (RectTransform* fill = fillRect.Get()) {
-    fill->anchorMin.x = 0.0f;
-    fill->anchorMax.x = n;
+    fill->SetAnchors({0.0f, fill->AnchorMin().y}, {n, fill->AnchorMax().y});
   }
   if (RectTransform* handle = handleRect.Get()) {
-    handle->anchorMin.x = n;
-    handle->anchorMax.x = n;
+    handle->SetAnchors({n, handle->AnchorMin().y}, {n, handle->AnchorMax().y});
   }
 }
 

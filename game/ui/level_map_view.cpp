@@ -96,11 +96,11 @@ void LevelMapView::PlaceMarker(std::size_t node, std::size_t from, float t) {
   auto position = [this](std::size_t k) {
     engine::GameObject* o = _nodes[k].Get();
     auto* rect = o != nullptr ? o->GetComponent<engine::RectTransform>() : nullptr;
-    return rect != nullptr ? rect->anchoredPosition : engine::Vec2{0, 0};
+    return rect != nullptr ? rect->AnchoredPosition() : engine::Vec2{0, 0};
   };
   const engine::Vec2 a = position(from), b = position(node);
   const float eased = t * t * (3.0f - 2.0f * t);
-  marker->anchoredPosition.x = a.x + (b.x - a.x) * eased;
+  marker->SetAnchoredPosition({a.x + (b.x - a.x) * eased, marker->AnchoredPosition().y});
 }
 
 engine::Routine LevelMapView::Walk(std::size_t from, std::size_t to) {

@@ -243,9 +243,9 @@ void LevelSelectScreen::Refresh() {
 
   auto place = [](engine::GameObject& object, engine::Vec2 centre) {
     if (auto* rect = object.GetComponent<engine::RectTransform>()) {
-      rect->anchorMin = rect->anchorMax = {0.5f, 1.0f};
-      rect->pivot = {0.5f, 0.5f};
-      rect->anchoredPosition = {centre.x, -centre.y};
+      rect->SetAnchors({0.5f, 1.0f}, {0.5f, 1.0f});
+      rect->SetPivot({0.5f, 0.5f});
+      rect->SetAnchoredPosition({centre.x, -centre.y});
     }
   };
   _openingPage = 0;
@@ -258,7 +258,7 @@ void LevelSelectScreen::Refresh() {
       heading.SetName("Heading");
       if (auto* text = heading.GetComponent<engine::Text>()) text->text = group.heading;
       // The template's anchors say how wide a heading is; only its line is set here.
-      if (auto* rect = heading.GetComponent<engine::RectTransform>()) rect->anchoredPosition = {0.0f, -slot.centre.y};
+      if (auto* rect = heading.GetComponent<engine::RectTransform>()) rect->SetAnchoredPosition({0.0f, -slot.centre.y});
       _built.push_back({&heading, slot.page, {}, 0});
       continue;
     }

@@ -29,8 +29,7 @@ void TarvixInterLevelUI::Describe(engine::TypeBuilder<TarvixInterLevelUI>& t) {
 
 void TarvixInterLevelUI::ProvideHelpers(ITarvixProgressionRule* progressionRule) {
   Core::UI::ProgressionRule* rule = progressionRule != nullptr ? &progressionRule->Rule() : nullptr;
-  engine::Ref<LevelSwitcher> switcher = GetGameObject().GetScene().FindObjectOfType<LevelSwitcher>(true);
-  Core::UI::InterLevelUI::ProvideHelpers(rule, std::make_shared<LevelTitleFormatter>(switcher));
+  Core::UI::InterLevelUI::ProvideHelpers(rule, std::make_shared<Core::UI::PlainLevelTextFormatter>());
 }
 
 void TarvixInterLevelUI::Initialize() {

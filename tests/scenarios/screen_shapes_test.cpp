@@ -164,8 +164,8 @@ const engine::GameObject* OwnerOf(const engine::GameObject* object) {
   const auto* rect = object->GetComponent<engine::RectTransform>();
   const engine::GameObject* parent = object->Parent();
   if (rect == nullptr || parent == nullptr || parent->GetComponent<engine::RectTransform>() == nullptr) return object;
-  const bool stretches = rect->anchorMin.x == 0 && rect->anchorMin.y == 0 && rect->anchorMax.x == 1 &&
-                         rect->anchorMax.y == 1 && rect->sizeDelta.x <= 0 && rect->sizeDelta.y <= 0;
+  const bool stretches = rect->AnchorMin().x == 0 && rect->AnchorMin().y == 0 && rect->AnchorMax().x == 1 &&
+                         rect->AnchorMax().y == 1 && rect->SizeDelta().x <= 0 && rect->SizeDelta().y <= 0;
   return stretches ? OwnerOf(parent) : object;
 }
 

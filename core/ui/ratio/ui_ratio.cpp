@@ -24,7 +24,7 @@ void UIRatioPosition::Describe(engine::TypeBuilder<UIRatioPosition>& t) {
 }
 
 void UIRatioPosition::Refresh(bool isLow) {
-  if (engine::RectTransform* rect = _transform.Get()) rect->anchoredPosition = isLow ? _lowPosition : _largePosition;
+  if (engine::RectTransform* rect = _transform.Get()) rect->SetAnchoredPosition(isLow ? _lowPosition : _largePosition);
 }
 
 void UIRatioScale::Describe(engine::TypeBuilder<UIRatioScale>& t) {
@@ -43,7 +43,7 @@ void UIRatioSize::Describe(engine::TypeBuilder<UIRatioSize>& t) {
 }
 
 void UIRatioSize::Refresh(bool isLow) {
-  if (engine::RectTransform* rect = _transform.Get()) rect->sizeDelta = isLow ? _lowSize : _largeSize;
+  if (engine::RectTransform* rect = _transform.Get()) rect->SetSizeDelta(isLow ? _lowSize : _largeSize);
 }
 
 void UISafeArea::Describe(engine::TypeBuilder<UISafeArea>& t) {
@@ -74,8 +74,8 @@ void UISafeArea::Refresh(bool /*isLow*/) {
   for (const float v : {anchorMin.x, anchorMin.y, anchorMax.x, anchorMax.y}) {
     if (!(v >= 0.0f)) return;
   }
-  rect->anchorMin = anchorMin;
-  rect->anchorMax = anchorMax;
+  rect->SetAnchorMin(anchorMin);
+  rect->SetAnchorMax(anchorMax);
 }
 
 void UIAspectCover::Describe(engine::TypeBuilder<UIAspectCover>& t) {
@@ -90,9 +90,10 @@ void UIAspectCover::Refresh(bool /*isLow*/) {
   if (!(size.x > 0.0f) || !(size.y > 0.0f)) return;
   const engine::Vec2 cover = size.x / size.y > _aspect ? engine::Vec2{size.x, size.x / _aspect}
                                                        : engine::Vec2{size.y * _aspect, size.y};
-  rect->anchorMin = rect->anchorMax = rect->pivot = {0.5f, 0.5f};
-  rect->anchoredPosition = {0.0f, 0.0f};
-  rect->sizeDelta = cover;
+  rect->SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
+  rect->SetPivot({0.5f, 0.5f});
+  rect->SetAnchoredPosition({0.0f, 0.0f});
+  rect->SetSizeDelta(cover);
 }
 
 }  // namespace Core::UI

@@ -23,7 +23,7 @@ void UIWorldAlign::Align() {
   const engine::Camera* camera = engine::Camera::Main();
   if (canvas == nullptr || camera == nullptr || !(_referenceCameraSize > 0.0f)) return;
   if (!_recorded) {
-    _authoredPosition = rect->anchoredPosition;
+    _authoredPosition = rect->AnchoredPosition();
     _recorded = true;
   }
   const engine::Vec2i screen = engine::platform::Device::ScreenSize();
@@ -50,7 +50,7 @@ void UIWorldAlign::Align() {
       parentCorner = {corner.x, corner.y};
     }
   }
-  rect->anchoredPosition = canvasPoint - parentCorner;
+  rect->SetAnchoredPosition(canvasPoint - parentCorner);
   const float k = units / referenceUnits;
   rect->SetLocalScale({k, k, 1.0f});
 }

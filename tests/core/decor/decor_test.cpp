@@ -35,7 +35,7 @@ class DecorTest : public testing::Test {
   engine::GameObject& MakeImage(float angle = 0.0f) {
     engine::GameObject& o = scene.CreateObject("Balloon", &canvas);
     engine::RectTransform& rect = engine::EnsureRectTransform(o);
-    rect.anchoredPosition = {0, kStartY};
+    rect.SetAnchoredPosition({0, kStartY});
     o.GetTransform().SetLocalRotation(angle);
     o.AddComponent<engine::Image>();
     return o;

@@ -138,12 +138,12 @@ TEST_F(CanvasFixture, PositionAndSizeSwitchBetweenTheirAuthoredPairs) {
   Device::SetScreenSize(1920, 1080);
   canvas.SetActive(true);
   loop.RunFrames(1);
-  EXPECT_EQ(Rect(side).anchoredPosition, Vec2(-420, 60));
-  EXPECT_EQ(Rect(side).sizeDelta, Vec2(220, 220));
+  EXPECT_EQ(Rect(side).AnchoredPosition(), Vec2(-420, 60));
+  EXPECT_EQ(Rect(side).SizeDelta(), Vec2(220, 220));
   Device::SetScreenSize(1440, 1080);
   loop.RunFrames(1);
-  EXPECT_EQ(Rect(side).anchoredPosition, Vec2(-300, 40));
-  EXPECT_EQ(Rect(side).sizeDelta, Vec2(160, 160));
+  EXPECT_EQ(Rect(side).AnchoredPosition(), Vec2(-300, 40));
+  EXPECT_EQ(Rect(side).SizeDelta(), Vec2(160, 160));
 }
 
 TEST_F(CanvasFixture, TheSafeAreaAnchorsFollowTheAxesTheElementConformsTo) {
@@ -168,14 +168,14 @@ TEST_F(CanvasFixture, TheSafeAreaAnchorsFollowTheAxesTheElementConformsTo) {
     auto& panel = Element(c.what);
     auto& area = panel.AddComponent<Core::UI::UISafeArea>();
     area.SetConform(c.conformX, c.conformY);
-    Rect(panel).sizeDelta = {0, 0};
+    Rect(panel).SetSizeDelta({0, 0});
     area.Initialize();
     area.Refresh(false);
-    EXPECT_FLOAT_EQ(Rect(panel).anchorMin.x, c.min.x);
-    EXPECT_FLOAT_EQ(Rect(panel).anchorMin.y, c.min.y);
-    EXPECT_FLOAT_EQ(Rect(panel).anchorMax.x, c.max.x);
-    EXPECT_FLOAT_EQ(Rect(panel).anchorMax.y, c.max.y);
-    EXPECT_EQ(Rect(panel).sizeDelta, Vec2(0, 0));  // offsets are the author's
+    EXPECT_FLOAT_EQ(Rect(panel).AnchorMin().x, c.min.x);
+    EXPECT_FLOAT_EQ(Rect(panel).AnchorMin().y, c.min.y);
+    EXPECT_FLOAT_EQ(Rect(panel).AnchorMax().x, c.max.x);
+    EXPECT_FLOAT_EQ(Rect(panel).AnchorMax().y, c.max.y);
+    EXPECT_EQ(Rect(panel).SizeDelta(), Vec2(0, 0));  // offsets are the author's
   }
   // The example rounded as a designer reads it.
   Device::SetScreenSize(1080, 2280);
@@ -184,21 +184,21 @@ TEST_F(CanvasFixture, TheSafeAreaAnchorsFollowTheAxesTheElementConformsTo) {
   auto& area = panel.AddComponent<Core::UI::UISafeArea>();
   area.Initialize();
   area.Refresh(true);
-  EXPECT_NEAR(Rect(panel).anchorMin.y, 0.0447f, 5e-5f);
-  EXPECT_NEAR(Rect(panel).anchorMax.y, 0.9553f, 5e-5f);
+  EXPECT_NEAR(Rect(panel).AnchorMin().y, 0.0447f, 5e-5f);
+  EXPECT_NEAR(Rect(panel).AnchorMax().y, 0.9553f, 5e-5f);
 }
 
 TEST_F(CanvasFixture, ASafeAreaGivingNegativeAnchorsChangesNothing) {
   Device::SetScreenSize(1920, 1080);
   Device::SimulateSafeArea({-40, 0, 1920, 1080});
   auto& panel = Element("Panel");
-  Rect(panel).anchorMin = {0.1f, 0.2f};
-  Rect(panel).anchorMax = {0.9f, 0.8f};
+  Rect(panel).SetAnchorMin({0.1f, 0.2f});
+  Rect(panel).SetAnchorMax({0.9f, 0.8f});
   auto& area = panel.AddComponent<Core::UI::UISafeArea>();
   area.Initialize();
   area.Refresh(false);
-  EXPECT_EQ(Rect(panel).anchorMin, Vec2(0.1f, 0.2f));
-  EXPECT_EQ(Rect(panel).anchorMax, Vec2(0.9f, 0.8f));
+  EXPECT_EQ(Rect(panel).AnchorMin(), Vec2(0.1f, 0.2f));
+  EXPECT_EQ(Rect(panel).AnchorMax(), Vec2(0.9f, 0.8f));
 }
 
 TEST_F(CanvasFixture, AnElementWithoutARectTransformIsReportedAndSkipped) {
@@ -250,12 +250,12 @@ TEST(UiRatioContent, TheAuthoredCanvasFitsALongPhoneWithANotch) {
   engine::GameObject& settings = *loaded.GetScene().Find("Canvas/SafeArea/Settings");
   auto& safeRect = *safe.GetComponent<engine::RectTransform>();
   auto& rect = *settings.GetComponent<engine::RectTransform>();
-  EXPECT_FLOAT_EQ(safeRect.anchorMin.x, 90.0f / 2340);
-  EXPECT_FLOAT_EQ(safeRect.anchorMin.y, 0);  // not conforming vertically
-  EXPECT_FLOAT_EQ(safeRect.anchorMax.x, 2250.0f / 2340);
-  EXPECT_FLOAT_EQ(safeRect.anchorMax.y, 1);
-  EXPECT_EQ(rect.anchoredPosition, Vec2(-120, -120));
-  EXPECT_EQ(rect.sizeDelta, Vec2(200, 200));
+  EXPECT_FLOAT_EQ(safeRect.AnchorMin().x, 90.0f / 2340);
+  EXPECT_FLOAT_EQ(safeRect.AnchorMin().y, 0);  // not conforming vertically
+  EXPECT_FLOAT_EQ(safeRect.AnchorMax().x, 2250.0f / 2340);
+  EXPECT_FLOAT_EQ(safeRect.AnchorMax().y, 1);
+  EXPECT_EQ(rect.AnchoredPosition(), Vec2(-120, -120));
+  EXPECT_EQ(rect.SizeDelta(), Vec2(200, 200));
   EXPECT_FLOAT_EQ(settings.GetTransform().LocalScale().x, 1.1f);
   // The button ends inside the safe area, left of the notch-free right edge.
   EXPECT_LE(rect.ScreenRect().Max().x, 2250.0f + 0.5f);

@@ -354,7 +354,7 @@ TEST(SkeletonScreenshot, SkeletonGraphicDrawsInACanvas) {
   canvas.AddComponent<engine::Canvas>();
   auto& title = scene.CreateObject("Title", &canvas);
   title.SetActive(false);
-  engine::EnsureRectTransform(title).sizeDelta = {400, 400};
+  engine::EnsureRectTransform(title).SetSizeDelta({400, 400});
   title.GetTransform().SetLocalScale({200, 200, 1});  // skeleton metres to canvas units
   auto& skeleton = title.AddComponent<engine::SkeletonGraphic>();
   skeleton.skeletonData = "walker.skeleton.json";

@@ -164,8 +164,8 @@ TEST_F(Controls, ASliderFollowsThePointerAndPlacesItsFillAndHandle) {
   ui.events.PointerUp({400, 900});
   ui.loop.RunFrames(1);
   EXPECT_NEAR(slider.Value(), 75, 1e-3f);
-  EXPECT_NEAR(fill.anchorMax.x, 0.75f, 1e-5f);
-  EXPECT_NEAR(handle.anchorMin.x, 0.75f, 1e-5f);
+  EXPECT_NEAR(fill.AnchorMax().x, 0.75f, 1e-5f);
+  EXPECT_NEAR(handle.AnchorMin().x, 0.75f, 1e-5f);
   EXPECT_NEAR(handle.ScreenRect().Center().x, 400, 0.01f);
 
   slider.SetInteractable(false);

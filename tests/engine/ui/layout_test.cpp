@@ -1,11 +1,15 @@
 // RectTransform layout inside parents of several sizes, the canvas's scaling
-// to the screen, and how moves of the element survive a relayout.
+// to the screen, how moves of the element survive a relayout, and which
+// changes make the canvas lay out again.
 
 #include "engine/core/log.h"
 #include "engine/render/text.h"
 #include "tests/engine/ui/ui_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -127,15 +131,103 @@ TEST(RectTransformLayout, AnchoredPositionSurvivesParentResizeAndDirectMoves) {
   badge.GetTransform().SetLocalPosition({p.x, p.y - 30, p.z});
   EXPECT_NEAR(rect.LocalPosition().y, p.y - 30, 1e-4f);
   ui.canvas.Layout();
-  EXPECT_EQ(rect.anchoredPosition, Vec2(-10, -40));
+  EXPECT_EQ(rect.AnchoredPosition(), Vec2(-10, -40));
 
   // Growing the parent keeps the badge at the same offset from its corner.
-  UiFixture::Rect(parent).sizeDelta = {600, 500};
+  UiFixture::Rect(parent).SetSizeDelta({600, 500});
   ui.canvas.Layout();
   const UiRect bounds = CanvasBounds(rect);
   const UiRect parentBounds = CanvasBounds(UiFixture::Rect(parent));
   EXPECT_NEAR(parentBounds.x + parentBounds.width - (bounds.x + bounds.width), 10, 1e-3f);
   EXPECT_NEAR(parentBounds.y + parentBounds.height - (bounds.y + bounds.height), 40, 1e-3f);
+}
+
+// A small tree: a stretched panel with a corner badge holding a stretched
+// label, and a hidden element inside the panel.
+struct DirtyTree {
+  UiFixture ui;
+  engine::GameObject& panel = ui.Element("Panel", nullptr, {.anchorMin = {0, 0}, .anchorMax = {1, 1}, .size = {-200, -100}});
+  engine::GameObject& badge = ui.Element(
+      "Badge", &panel, {.anchorMin = {1, 1}, .anchorMax = {1, 1}, .pivot = {1, 1}, .position = {-10, -20}, .size = {80, 40}});
+  engine::GameObject& label = ui.Element("Label", &badge, {.anchorMin = {0, 0}, .anchorMax = {1, 1}, .size = {-8, -8}});
+  engine::GameObject& hidden = ui.Element("Hidden", &panel, {.anchorMin = {0, 0}, .anchorMax = {0, 0}, .pivot = {0, 0}});
+
+  DirtyTree() {
+    hidden.SetActive(false);
+    ui.loop.RunFrames(1);
+  }
+  std::vector<engine::Vec3> Positions() const {
+    std::vector<engine::Vec3> out;
+    for (const engine::GameObject* o : {&panel, &badge, &label, &hidden}) out.push_back(o->GetTransform().LocalPosition());
+    return out;
+  }
+};
+
+TEST(CanvasLayout, RunsAfterEveryChangeOfWhatItReadsAndOnlyThen) {
+  struct Case {
+    const char* name;
+    std::function<void(DirtyTree&)> change;
+    bool laysOut;
+  };
+  const Case cases[] = {
+      {"anchors", [](DirtyTree& t) { UiFixture::Rect(t.badge).SetAnchors({0, 1}, {0, 1}); }, true},
+      {"pivot", [](DirtyTree& t) { UiFixture::Rect(t.badge).SetPivot({0, 0}); }, true},
+      {"anchored position", [](DirtyTree& t) { UiFixture::Rect(t.badge).SetAnchoredPosition({-30, -40}); }, true},
+      {"a parent's size", [](DirtyTree& t) { UiFixture::Rect(t.panel).SetSizeDelta({-400, -300}); }, true},
+      {"the canvas's pivot", [](DirtyTree& t) { t.ui.canvas.Rect().SetPivot({0, 0}); }, true},
+      {"another parent", [](DirtyTree& t) { t.badge.SetParent(&t.ui.root, false); }, true},
+      {"an element shown after its parent resized",
+       [](DirtyTree& t) {
+         UiFixture::Rect(t.panel).SetSizeDelta({-400, -300});
+         t.ui.canvas.Layout();
+         t.hidden.SetActive(true);
+       },
+       true},
+      {"a new element", [](DirtyTree& t) { t.ui.Element("New", &t.badge, {.position = {5, 5}}); }, true},
+      {"the screen", [](DirtyTree&) { engine::platform::Device::SetScreenSize(1280, 1024); }, true},
+      {"the canvas's match", [](DirtyTree& t) { t.ui.canvas.matchWidthOrHeight = 1.0f; }, true},
+      {"every field set to what it holds",
+       [](DirtyTree& t) {
+         auto& r = UiFixture::Rect(t.badge);
+         r.SetAnchors(r.AnchorMin(), r.AnchorMax());
+         r.SetPivot(r.Pivot());
+         r.SetAnchoredPosition(r.AnchoredPosition());
+         r.SetSizeDelta(r.SizeDelta());
+       },
+       false},
+      {"the Transform moved, as a tween does",
+       [](DirtyTree& t) {
+         const engine::Vec3 p = t.badge.GetTransform().LocalPosition();
+         t.badge.GetTransform().SetLocalPosition({p.x - 16, p.y + 8, p.z});
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    DirtyTree tree;
+    ASSERT_FALSE(tree.ui.canvas.NeedsLayout()) << c.name;
+    c.change(tree);
+    EXPECT_EQ(tree.ui.canvas.NeedsLayout(), c.laysOut) << c.name;
+    tree.ui.loop.RunFrames(1);
+    EXPECT_FALSE(tree.ui.canvas.NeedsLayout()) << c.name;
+    // Whatever ran or did not, the tree stands where a full layout puts it.
+    const std::vector<engine::Vec3> lazy = tree.Positions();
+    tree.ui.canvas.LayoutNow();
+    EXPECT_EQ(tree.Positions(), lazy) << c.name;
+  }
+}
+
+TEST(RectTransformLayout, SettingTheAnchoredPositionReplacesAMoveOfTheTransform) {
+  UiFixture ui;
+  auto& badge = ui.Element("Badge", nullptr, {.position = {100, 50}});
+  auto& rect = UiFixture::Rect(badge);
+  ui.loop.RunFrames(1);
+  const engine::Vec3 p = badge.GetTransform().LocalPosition();
+  badge.GetTransform().SetLocalPosition({p.x + 30, p.y, p.z});
+  EXPECT_EQ(rect.AnchoredPosition(), Vec2(130, 50));  // taken in before any layout
+  rect.SetAnchoredPosition({0, 0});
+  ui.loop.RunFrames(1);
+  EXPECT_EQ(rect.AnchoredPosition(), Vec2(0, 0));
+  EXPECT_EQ(badge.GetTransform().LocalPosition(), engine::Vec3(0, 0, p.z));
 }
 
 TEST(RectTransformLayout, LocalPositionAndSizeSettersWorkBeforeTheFirstLayout) {
@@ -145,7 +237,7 @@ TEST(RectTransformLayout, LocalPositionAndSizeSettersWorkBeforeTheFirstLayout) {
   UiFixture::Rect(plaque).SetSizeWithCurrentAnchors(1, 340);
   auto& icon = ui.Element("Icon", &plaque, {.size = {40, 40}});
   UiFixture::Rect(icon).SetLocalPosition({0, 130, 0});
-  EXPECT_EQ(UiFixture::Rect(icon).anchoredPosition, Vec2(0, 130));
+  EXPECT_EQ(UiFixture::Rect(icon).AnchoredPosition(), Vec2(0, 130));
   ui.canvas.Layout();
   EXPECT_EQ(UiFixture::Rect(plaque).Rect().height, 340);
   EXPECT_EQ(icon.GetTransform().LocalPosition(), engine::Vec3(0, 130, 0));
@@ -153,7 +245,7 @@ TEST(RectTransformLayout, LocalPositionAndSizeSettersWorkBeforeTheFirstLayout) {
   // On stretched anchors the size delta is what the size adds to the span.
   auto& bar = ui.Element("Bar", &plaque, {.anchorMin = {0, 0}, .anchorMax = {0.5f, 1}, .size = {0, 0}});
   UiFixture::Rect(bar).SetSizeWithCurrentAnchors(0, 100);
-  EXPECT_EQ(UiFixture::Rect(bar).sizeDelta.x, 40);
+  EXPECT_EQ(UiFixture::Rect(bar).SizeDelta().x, 40);
   EXPECT_EQ(UiFixture::Rect(bar).Rect().width, 100);
 }
 

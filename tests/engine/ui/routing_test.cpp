@@ -175,8 +175,8 @@ TEST_F(Routing, AHeldElementThatGoesAwayGetsNothingMore) {
 TEST_F(Routing, RotatedAndScaledElementsAreHitWhereTheyAreDrawn) {
   // B turned 45 degrees about its centre (600, 600): its corners now point along the axes.
   auto& rect = UiFixture::Rect(b);
-  rect.pivot = {0.5f, 0.5f};
-  rect.anchoredPosition = {600, 600};
+  rect.SetPivot({0.5f, 0.5f});
+  rect.SetAnchoredPosition({600, 600});
   rect.SetLocalRotation(45);
   EXPECT_EQ(Tap({600, 735}).front(), "B:down@600,735");  // inside the diamond's top point
   EXPECT_EQ(Tap({690, 690}).front(), "Surface:down@690,690");  // inside the unrotated square, outside the diamond

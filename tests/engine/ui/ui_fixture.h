@@ -33,11 +33,11 @@ struct UiFixture {
   engine::GameObject& Element(const std::string& name, engine::GameObject* parent, RectLayout layout = {}) {
     engine::GameObject& o = scene.CreateObject(name, parent != nullptr ? parent : &root);
     auto& rect = engine::EnsureRectTransform(o);
-    rect.anchorMin = layout.anchorMin;
-    rect.anchorMax = layout.anchorMax;
-    rect.pivot = layout.pivot;
-    rect.anchoredPosition = layout.position;
-    rect.sizeDelta = layout.size;
+    rect.SetAnchorMin(layout.anchorMin);
+    rect.SetAnchorMax(layout.anchorMax);
+    rect.SetPivot(layout.pivot);
+    rect.SetAnchoredPosition(layout.position);
+    rect.SetSizeDelta(layout.size);
     return o;
   }
   // An element with an Image that catches presses.

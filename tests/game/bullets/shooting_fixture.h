@@ -239,11 +239,11 @@ class ShootingFixture : public testing::Test, public audio_fw_test::AudioWorld {
   Tarvix::BulletPlack& Plack(float iconHeight = 40) {
     engine::GameObject& o = scene.CreateObject("Plack");
     plackRect = &o.AddComponent<engine::RectTransform>();
-    plackRect->sizeDelta = {100, 300};
+    plackRect->SetSizeDelta({100, 300});
     auto& image = o.AddComponent<engine::Image>();
     engine::GameObject& icon = scene.CreateObject("BulletIcon");
     icon.SetActive(false);
-    icon.AddComponent<engine::RectTransform>().sizeDelta = {30, iconHeight};
+    icon.AddComponent<engine::RectTransform>().SetSizeDelta({30, iconHeight});
     auto& iconImage = icon.AddComponent<engine::Image>();
     auto& plack = scene.CreateObject("PlackLogic").AddComponent<Tarvix::BulletPlack>();
     SetField(registry, plack, "_plack", engine::Ref<engine::Image>(&image));

@@ -90,9 +90,9 @@ TEST_F(ShootingLook, AimThenBounce) {
   canvasObject.AddComponent<engine::Canvas>();
   engine::GameObject& surface = canvasObject.CreateChild("InputSurface");
   auto& rect = surface.AddComponent<engine::RectTransform>();
-  rect.anchorMin = {0, 0};
-  rect.anchorMax = {1, 1};
-  rect.sizeDelta = {0, 0};
+  rect.SetAnchorMin({0, 0});
+  rect.SetAnchorMax({1, 1});
+  rect.SetSizeDelta({0, 0});
   surface.AddComponent<engine::Image>().SetTint({1, 1, 1, 0});
   auto& input = surface.AddComponent<Tarvix::PlayerInput>();
   input.Construct(rig.character);
