@@ -131,6 +131,7 @@ void PhysicsWorld::SyncTransforms() {
 
 int PhysicsWorld::BodyCount() const { return impl_->BodyCount(); }
 int PhysicsWorld::ContactCount() const { return impl_->TouchingContacts(); }
+int PhysicsWorld::PlacedAfterStep() const { return impl_->PlacedAfterStep(); }
 int PhysicsWorld::JointCount() const { return impl_->World().GetJointCount(); }
 
 }  // namespace engine

@@ -95,6 +95,10 @@ class PhysicsWorld final : public LoopSystem {
   int BodyCount() const;
   int ContactCount() const;  // touching contacts
   int JointCount() const;
+  // Of the kinematic bodies the last step drove toward their transforms, how
+  // many it had to place on their poses again after the step: those it did
+  // not land on exactly, or whose broad-phase boxes needed renewing.
+  int PlacedAfterStep() const;
 
   physics_detail::WorldImpl& Impl() { return *impl_; }
 

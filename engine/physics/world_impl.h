@@ -111,6 +111,9 @@ class WorldImpl final : public b2ContactFilter, public b2ContactListener {
   const PhysicsSettings& Settings() const { return settings_; }
   int TouchingContacts() const;
   int BodyCount() const { return world_.GetBodyCount() - (ground_ != nullptr ? 1 : 0); }
+  // Of the kinematic bodies the last step drove, how many SyncOut placed again
+  // on their poses (the rest had landed on them, their shapes' boxes kept).
+  int PlacedAfterStep() const { return placedAfterStep_; }
 
   // b2ContactFilter / b2ContactListener
   bool ShouldCollide(b2Fixture* a, b2Fixture* b) override;
@@ -172,7 +175,9 @@ class WorldImpl final : public b2ContactFilter, public b2ContactListener {
   bool syncedKinematic_ = false;
   bool unsynced_ = true;
   LayerMatrix& matrix_;                   // the loop's, which this world follows
+  b2Body& Ground();
   b2Body* ground_ = nullptr;              // anchor of joints without a connected body
+  int placedAfterStep_ = 0;
   bool stepping_ = false;
 };
 

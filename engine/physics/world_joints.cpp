@@ -11,6 +11,14 @@
 
 namespace engine::physics_detail {
 
+b2Body& WorldImpl::Ground() {
+  if (ground_ == nullptr) {
+    b2BodyDef ground;  // static, at the origin, without shapes
+    ground_ = world_.CreateBody(&ground);
+  }
+  return *ground_;
+}
+
 void WorldImpl::AddJoint(HingeJoint2D& j) {
   if (j.world_ != nullptr) return;
   j.world_ = this;
@@ -106,11 +114,7 @@ bool WorldImpl::TryCreateJoint(HingeJoint2D& j) {
     fa = Decompose(other->GetTransform().WorldMatrix());
     bodyA = other->body_;
   } else {
-    if (ground_ == nullptr) {
-      b2BodyDef ground;  // static, at the origin: anchors joints to the world
-      ground_ = world_.CreateBody(&ground);
-    }
-    bodyA = ground_;
+    bodyA = &Ground();
   }
   const Vec3 la = FrameMatrix(fa.x, fa.y, fa.angle).Inverse().Apply({connectedWorld.x, connectedWorld.y, 0});
   const Vec3 lb = FrameMatrix(fb.x, fb.y, fb.angle).Inverse().Apply(anchorWorld);

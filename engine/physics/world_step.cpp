@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <span>
 
 namespace engine::physics_detail {
 
@@ -51,6 +52,42 @@ std::pair<const void*, const void*> PairKey(const Collider2D* a, const Collider2
 bool SameLocal(const Transform& t, const float* local) {
   const Vec3 p = t.LocalPosition(), s = t.LocalScale();
   return p.x == local[0] && p.y == local[1] && t.LocalRotation() == local[2] && s.x == local[3] && s.y == local[4];
+}
+
+// b2Fixture keeps its broad-phase proxies to itself (protected). Pointers to
+// those members, formed through a class derived from it, read them; nothing
+// of this class is ever made.
+struct FixtureProxies final : b2Fixture {
+  static std::span<b2FixtureProxy> Of(b2Fixture& f) {
+    const int32 count = f.*(&FixtureProxies::m_proxyCount);
+    return {f.*(&FixtureProxies::m_proxies), static_cast<std::size_t>(std::max(count, 0))};
+  }
+};
+
+// Whether placing a body again on the pose it stands on would leave the broad
+// phase as it is. Placing synchronises each shape with no displacement: the
+// shape's tree box is kept while it holds the shape and is no larger than the
+// shape's box grown by five margins; otherwise it is inserted again, which
+// reorders the tree and queues the shape for the next pair search
+// (b2DynamicTree::MoveProxy). The same test is made here in the same
+// arithmetic. Where every box stays, each shape's own box is set to the
+// resting one, as the placing would set it.
+bool ShapesStayAsPlaced(b2Body& b, const b2BroadPhase& broadPhase) {
+  const b2Transform& xf = b.GetTransform();
+  const b2Vec2 r(b2_aabbExtension, b2_aabbExtension);
+  for (b2Fixture* f = b.GetFixtureList(); f != nullptr; f = f->GetNext()) {
+    for (b2FixtureProxy& proxy : FixtureProxies::Of(*f)) {
+      b2AABB box;
+      f->GetShape()->ComputeAABB(&box, xf, proxy.childIndex);
+      const b2AABB& tree = broadPhase.GetFatAABB(proxy.proxyId);
+      b2AABB huge;
+      huge.lowerBound = (box.lowerBound - r) - 4.0f * r;
+      huge.upperBound = (box.upperBound + r) + 4.0f * r;
+      if (!tree.Contains(box) || !huge.Contains(tree)) return false;
+      proxy.aabb = box;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -179,15 +216,29 @@ void WorldImpl::Step() {
 }
 
 void WorldImpl::SyncOut() {
+  const b2BroadPhase& broadPhase = world_.GetContactManager().m_broadPhase;
+  placedAfterStep_ = 0;
+  bool kept = false;
   for (Rigidbody2D* rb : bodies_) {
     b2Body* b = rb->body_;
     if (rb->driven_) {
-      // The transform led; land exactly on it and give back the body's own
-      // velocity. The step moved it there already, give or take rounding, but
-      // the placing stays unconditional: it also resets the shapes' broad-phase
-      // boxes from the swept ones to the resting ones, which decides the order
-      // in which later contacts are found, and so the outcome of a shot.
-      b->SetTransform({rb->driveX_, rb->driveY_}, rb->driveAngle_);
+      // The transform led; the body ends exactly on it with its own velocity
+      // given back. The step moved it there, give or take rounding: nearly
+      // always bit for bit. Then placing it again is left out where that
+      // would change nothing, each shape's broad-phase box staying as the
+      // placing would leave it. Elsewhere it is placed: a missed pose, a box
+      // the placing would insert again (which decides the order in which
+      // later contacts are found, and so the outcome of a shot), or a body
+      // that fell asleep in the step (its swept motion must end where it
+      // rests, since it is not stepped again until woken).
+      const b2Vec2 at = b->GetPosition();
+      const bool landed = at.x == rb->driveX_ && at.y == rb->driveY_ && b->GetAngle() == rb->driveAngle_;
+      if (landed && b->IsAwake() && ShapesStayAsPlaced(*b, broadPhase)) {
+        kept = true;
+      } else {
+        b->SetTransform({rb->driveX_, rb->driveY_}, rb->driveAngle_);
+        ++placedAfterStep_;
+      }
       b->SetLinearVelocity({rb->savedVx_, rb->savedVy_});
       b->SetAngularVelocity(rb->savedW_);
       rb->driven_ = false;
@@ -234,6 +285,14 @@ void WorldImpl::SyncOut() {
     rb->syncedAngle_ = angle;
     rb->syncedX_ = p.x;
     rb->syncedY_ = p.y;
+  }
+  // A placing also has the next step look for new contacts before it
+  // collides, which catches the shapes a change of body type queued in the
+  // meantime. Placing the shapeless ground body keeps that where no driven
+  // body was placed.
+  if (kept && placedAfterStep_ == 0) {
+    b2Body& ground = Ground();
+    ground.SetTransform(ground.GetPosition(), ground.GetAngle());
   }
 }
 

@@ -481,3 +481,64 @@ TEST_F(Bodies, RoundingMovesOfAParentNeitherWakeNorMoveABodyAtRest) {
 
 }  // namespace
 }  // namespace physics_test
+
+namespace physics_test {
+namespace {
+
+// A kinematic paddle follows its transform through the step, which lands it
+// on the pose bit for bit nearly every frame: then it is not placed again.
+// A move so long that its broad-phase box, stretched ahead by the step, would
+// be renewed is placed. Either way it ends exactly on its transform, and what
+// it pushes is pushed.
+TEST_F(Bodies, DrivenBodyIsPlacedAgainOnlyWhereTheStepLeftItOffItsPoseOrBox) {
+  Ground();
+  GameObject& paddle = Box("Paddle", {0, 0.6f}, {0.2f, 1}, RigidbodyType2D::Kinematic);
+  GameObject& crate = Box("Crate", {1, 0.25f}, {0.5f, 0.5f}, RigidbodyType2D::Dynamic);
+  const auto& body = *paddle.GetComponent<Rigidbody2D>();
+  loop.RunFrame(1.0 / 60.0);
+  int placed = 0;
+  float x = 0;
+  for (int i = 1; i <= 120; ++i) {
+    x = 0.01f * static_cast<float>(i);
+    paddle.GetTransform().SetLocalPosition({x, 0.6f, 0});
+    paddle.GetTransform().SetLocalRotation(0.05f * static_cast<float>(i));
+    loop.RunFrame(1.0 / 60.0);
+    placed += world.PlacedAfterStep();
+    ASSERT_EQ(body.Position(), Vec2(x, 0.6f)) << "frame " << i;
+  }
+  EXPECT_LE(placed, 12) << "a slow paddle is placed again only where the step missed its pose";
+  EXPECT_GT(Pos(crate).x, x + 0.3f) << "pushed along";
+
+  paddle.GetTransform().SetLocalPosition({x + 1.5f, 0.6f, 0});
+  loop.RunFrame(1.0 / 60.0);
+  EXPECT_EQ(world.PlacedAfterStep(), 1) << "1.5 m in a step leaves a box 6 m long";
+  EXPECT_EQ(body.Position(), Vec2(x + 1.5f, 0.6f));
+  loop.RunFrame(1.0 / 60.0);
+  EXPECT_EQ(world.PlacedAfterStep(), 0) << "standing still, it is not driven";
+}
+
+// A body turned dynamic where it overlaps a static box touches it in the
+// first step after, as it does when a driven body was placed after the step
+// before: leaving that placing out must not delay the contacts the change of
+// type asks for by a step.
+TEST_F(Bodies, ContactsOfABodyTurnedDynamicComeInTheNextStepWhileADrivenBodyIsKept) {
+  GameObject& shelf = Box("Shelf", {0, 0}, {4, 0.5f});
+  auto& shelfLog = shelf.AddComponent<CollisionRecorder>();
+  GameObject& crate = Box("Crate", {0, 0.4f}, {0.5f, 0.5f}, RigidbodyType2D::Kinematic);
+  GameObject& paddle = Box("Paddle", {10, 5}, {0.2f, 1}, RigidbodyType2D::Kinematic);
+  loop.RunFrames(2);
+  ASSERT_TRUE(shelfLog.hits.empty()) << "kinematic and static bodies do not collide";
+  int frame = 0;
+  for (; frame < 10 && shelfLog.hits.empty(); ++frame) {
+    paddle.GetTransform().SetLocalPosition({10 + 0.01f * static_cast<float>(frame + 1), 5, 0});
+    if (frame == 1) crate.GetComponent<Rigidbody2D>()->SetBodyType(RigidbodyType2D::Dynamic);
+    loop.RunFrame(1.0 / 60.0);
+    if (frame == 1) {
+      ASSERT_EQ(world.PlacedAfterStep(), 0) << "the fixture needs a paddle that is not placed";
+    }
+  }
+  EXPECT_EQ(frame, 2) << "touched in the first step after the change";
+}
+
+}  // namespace
+}  // namespace physics_test
