@@ -19,8 +19,10 @@
 // LevelTextFormatter turns the level number handed around by the level flow
 // (0-based: the count of levels completed before it) into a title: "LEVEL "
 // followed by FormatLevelNumber, which the base leaves empty and the plain
-// formatter writes as number + 1. Formatters are plain objects, shared by
-// whoever holds them.
+// formatter writes as number + 1. A minigame whose titles are not "LEVEL"
+// and a number throughout (a looping group under its own name, a level of
+// the player's own) overrides Format as a whole. Formatters are plain
+// objects, shared by whoever holds them.
 
 #include "engine/scene/component.h"
 
@@ -72,7 +74,7 @@ class LevelTextFormatter {
   static constexpr const char* _prefix = "LEVEL ";
 
   virtual ~LevelTextFormatter() = default;
-  std::string Format(std::int32_t levelNumber) const { return _prefix + FormatLevelNumber(levelNumber); }
+  virtual std::string Format(std::int32_t levelNumber) const { return _prefix + FormatLevelNumber(levelNumber); }
   virtual std::string FormatLevelNumber(std::int32_t /*levelNumber*/) const { return {}; }
 };
 

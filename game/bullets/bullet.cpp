@@ -55,12 +55,14 @@ void Bullet::Initialize() {
   }
   _bulletSpeed = std::clamp(_bulletSpeed, kMinSpeed, kMaxSpeed);
   _currentHitCount = 0;
+  _flightMaxHitCount = 0;
 }
 
 void Bullet::Activate() { GetGameObject().SetActive(true); }
 
 void Bullet::Deactivate() {
   _flying = false;
+  _flightMaxHitCount = 0;
   GetGameObject().SetActive(false);
 }
 
@@ -126,7 +128,7 @@ void Bullet::PushThrough(const engine::Collision2D& collision) {
 
 void Bullet::IncreaseHitCount(std::int32_t value) {
   _currentHitCount += value;
-  if (_currentHitCount >= _maxHitCount) DieFrom(BulletDeathReason::Budget);
+  if (_currentHitCount >= FlightMaxHitCount()) DieFrom(BulletDeathReason::Budget);
 }
 
 engine::Vec3 Bullet::Reflect(engine::Vec3 velocity, engine::Vec3 normal) {

@@ -92,6 +92,11 @@ class Bullet final : public engine::Component,
 
   float BulletSpeed() const { return _bulletSpeed; }
   std::int32_t MaxHitCount() const { return _maxHitCount; }
+  // The budget of the current flight: its own when one was given, else _maxHitCount.
+  std::int32_t FlightMaxHitCount() const { return _flightMaxHitCount > 0 ? _flightMaxHitCount : _maxHitCount; }
+  // A budget for this flight alone (0: the template's); Initialize and
+  // Deactivate drop it.
+  void SetFlightMaxHitCount(std::int32_t count) { _flightMaxHitCount = count > 0 ? count : 0; }
   float BulletLifeTime() const { return _bulletLifeTime; }
   std::int32_t CurrentHitCount() const { return _currentHitCount; }
   engine::Vec3 LastVelocity() const { return _lastVelocity; }
@@ -116,6 +121,7 @@ class Bullet final : public engine::Component,
 
   float _bulletSpeed = 20.0f;      // m/s, 10 to 50
   std::int32_t _maxHitCount = 3;   // hit budget of one flight
+  std::int32_t _flightMaxHitCount = 0;  // the weapon's budget for this flight; 0: _maxHitCount
   float _bulletLifeTime = 5.0f;    // scaled seconds of flight before it dies anyway
   std::int32_t _currentHitCount = 0;
   engine::Ref<engine::Rigidbody2D> _rigidbody2D;

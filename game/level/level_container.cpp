@@ -77,11 +77,15 @@ std::string LevelContainer::PlaceTitle(std::int32_t place) const {
   return name + " " + std::to_string(place - first);
 }
 
-std::string LevelContainer::CurrentTitle() const {
-  if (!IsGuest()) return PlaceTitle(CurrentPlace());
+std::string LevelContainer::TitleOf(std::int32_t levelNumber) const {
+  if (!IsGuest()) return PlaceTitle(PlaceOf(levelNumber));
   std::string title = _guestName;
   for (char& c : title) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return title;
+}
+
+std::string LevelContainer::CurrentTitle() const {
+  return TitleOf(IsReplaying() ? _replayPlace - 1 : GetLevelsCompleted());
 }
 
 bool LevelContainer::StartReplay(std::int32_t place) {

@@ -86,8 +86,13 @@ class LevelContainer final : public engine::Component, public Core::IInitializab
   void StartGuest(LevelService& level, std::string name);
   bool IsGuest() const { return static_cast<bool>(_guestLevel); }
   // The title of the level being played: its place's title, or a guest
-  // level's name in capitals ("CASTLE").
+  // level's name in capitals ("CASTLE"). The in-game title and the end
+  // screens' both come from here.
   std::string CurrentTitle() const;
+  // The title of the level at a zero-based level number as the level flow
+  // hands it to the end screens (the counter's value when the level ended,
+  // or a replayed place - 1); a guest level's name while one is played.
+  std::string TitleOf(std::int32_t levelNumber) const;
   const std::string& GuestName() const { return _guestName; }
   // The place of the current level (the replayed one during a replay).
   std::int32_t CurrentPlace() const;

@@ -19,7 +19,11 @@ GameSignals* SignalsOf(const Character* character) {
 
 }  // namespace
 
-void CharacterWeapon::Describe(engine::TypeBuilder<CharacterWeapon>& t) { t.Construct(&CharacterWeapon::Construct); }
+void CharacterWeapon::Describe(engine::TypeBuilder<CharacterWeapon>& t) {
+  t.Field("_bulletMaxHitCount", &CharacterWeapon::_bulletMaxHitCount)
+      .Range(0, 20)
+      .Construct(&CharacterWeapon::Construct);
+}
 
 void CharacterWeapon::Construct(BulletPlack& bulletPlack) { _bulletPlack = &bulletPlack; }
 
@@ -43,6 +47,7 @@ void CharacterWeapon::Shoot(engine::Vec3 originPosition, engine::Vec3 direction)
       bullet->SetPosition(originPosition);
       bullet->SetUpDirection({direction.x, direction.y});
       bullet->Initialize();
+      if (_bulletMaxHitCount > 0) bullet->SetFlightMaxHitCount(_bulletMaxHitCount);
       bullet->Shoot(direction);
     }
   } else {

@@ -2,6 +2,10 @@
 // CharacterWeapon: the character's gun and the level's bullet budget. It
 // takes a bullet from the pool for each shot, places and launches it, and
 // empties one icon of the bullet plaque; dead bullets come back through it.
+// The pool's bullets are the game scene's, shared by every level; a character
+// template may give the bullets its gun fires a hit budget of their own
+// (_bulletMaxHitCount, for a level built round more bounces than the
+// bullet's _maxHitCount allows), which holds for each of its flights only.
 //
 // Who owns what: a component of the character template; the pool, the
 // plaque and the character are weak handles (the plaque and the pool live
@@ -41,6 +45,8 @@ class CharacterWeapon final : public engine::Component, public Core::IInitializa
 
   bool CanShoot() const { return _bulletsLeft > 0; }
   std::int32_t BulletsLeft() const { return _bulletsLeft; }
+  // The hit budget each shot of this gun flies with (0: the bullet's own).
+  std::int32_t BulletMaxHitCount() const { return _bulletMaxHitCount; }
 
   // Launches one bullet from `originPosition` along `direction` (unit length)
   // and spends one bullet of the budget. Ignored with no bullet left.
@@ -53,6 +59,7 @@ class CharacterWeapon final : public engine::Component, public Core::IInitializa
   engine::Ref<BulletPlack> _bulletPlack;
   engine::Ref<Character> _character;
   std::int32_t _bulletsLeft = 0;
+  std::int32_t _bulletMaxHitCount = 0;  // 0: each bullet keeps its template's _maxHitCount
 };
 
 }  // namespace Tarvix

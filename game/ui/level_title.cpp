@@ -36,4 +36,11 @@ void LevelTitle::Refresh() {
   text->text = container->CurrentTitle();
 }
 
+std::string LevelTitleFormatter::Format(std::int32_t levelNumber) const {
+  LevelSwitcher* switcher = _levelSwitcher.Get();
+  const LevelContainer* container = switcher != nullptr ? switcher->GetLevelContainer() : nullptr;
+  if (container == nullptr || (container->PlaceCount() == 0 && !container->IsGuest())) return _plain.Format(levelNumber);
+  return container->TitleOf(levelNumber);
+}
+
 }  // namespace Tarvix

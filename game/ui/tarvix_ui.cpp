@@ -29,7 +29,8 @@ void TarvixInterLevelUI::Describe(engine::TypeBuilder<TarvixInterLevelUI>& t) {
 
 void TarvixInterLevelUI::ProvideHelpers(ITarvixProgressionRule* progressionRule) {
   Core::UI::ProgressionRule* rule = progressionRule != nullptr ? &progressionRule->Rule() : nullptr;
-  Core::UI::InterLevelUI::ProvideHelpers(rule, std::make_shared<Core::UI::PlainLevelTextFormatter>());
+  engine::Ref<LevelSwitcher> switcher = GetGameObject().GetScene().FindObjectOfType<LevelSwitcher>(true);
+  Core::UI::InterLevelUI::ProvideHelpers(rule, std::make_shared<LevelTitleFormatter>(switcher));
 }
 
 void TarvixInterLevelUI::Initialize() {

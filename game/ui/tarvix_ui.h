@@ -9,7 +9,8 @@
 //   - TarvixProgressionRule: the rule placed in the game scene; it is its own
 //     Rule().
 //   - TarvixInterLevelUI: InterLevelUI that takes the rule from the level
-//     flow and titles its screens with a PlainLevelTextFormatter of its own,
+//     flow and titles its screens as the in-game title does (a
+//     LevelTitleFormatter of its own, game/ui/level_title.h),
 //     and announces the showing and hiding of every screen below its object
 //     (end screens, pause screen, level map) on the scene's GameSignals
 //     (ScreenShown / ScreenHidden with the screen object's name). For the
@@ -82,7 +83,7 @@ class TarvixInterLevelUI final : public Core::UI::InterLevelUI, public IInterLev
   static void Describe(engine::TypeBuilder<TarvixInterLevelUI>& t);
 
   using Core::UI::InterLevelUI::ProvideHelpers;
-  // The game's rule (none when null) and a new plain title formatter.
+  // The game's rule (none when null) and a new title formatter on the scene's level switcher.
   void ProvideHelpers(ITarvixProgressionRule* progressionRule) override;
   // The framework's Initialize, then the screens announced on GameSignals.
   void Initialize() override;

@@ -271,6 +271,39 @@ TEST_F(Bullets, PushAllBulletsQueuesEveryBulletOnce) {
 // First in, first out; an empty queue grows by the capacity, and what it
 // grows by is the pool's like the first fill: wired to the current weapon
 // (so a grown bullet's death takes it back) and taken back at a level start.
+// A gun's own hit budget is the budget of the flights it fires, and only of
+// those: the pool's bullets serve every level, so the next gun's shot (the
+// next level's) flies with the bullet's own budget again.
+TEST_F(Bullets, AGunsBudgetHoldsForItsOwnFlightsOnly) {
+  ClosedBox(4);
+  Bullet& original = BulletTemplate(20, 3);
+  Tarvix::BulletsPool& pool = Pool(original, 1);
+  Tarvix::CharacterWeapon& plainGun = *weapon;
+  auto& longGun = scene.CreateObject("LongGun").AddComponent<Tarvix::CharacterWeapon>();
+  SetField(registry, longGun, "_bulletMaxHitCount", std::int32_t{4});
+  longGun.ConstructOld(&pool, 1);
+
+  struct Case {
+    Tarvix::CharacterWeapon* gun;
+    int bounces;
+  };
+  for (const Case& c : {Case{&longGun, 4}, Case{&plainGun, 3}}) {
+    SCOPED_TRACE(c.bounces);
+    pool.Construct(*c.gun);  // as a new level's character does
+    Bullet* b = pool.Queue().front().Get();
+    ASSERT_NE(b, nullptr);
+    int bounces = 0;
+    const auto listener = b->Bounced.Add([&bounces](Vec2) { ++bounces; });
+    c.gun->Shoot({0, 0, 0}, {1, 0, 0});
+    EXPECT_EQ(b->FlightMaxHitCount(), c.bounces);
+    loop.RunFrames(240);  // 4 s at 8 m a crossing: ten walls' worth, within the lifetime
+    b->Bounced.Remove(listener);
+    EXPECT_FALSE(b->IsFlying());
+    EXPECT_EQ(bounces, c.bounces) << "the flight ends on the wall that spends its budget";
+    EXPECT_EQ(b->FlightMaxHitCount(), 3) << "back in the pool with the bullet's own budget";
+  }
+}
+
 TEST_F(Bullets, PoolHandsOutInOrderAndGrowsWhenEmpty) {
   Bullet& original = BulletTemplate();
   Tarvix::BulletsPool& pool = Pool(original, 2);

@@ -22,6 +22,7 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
 #include "core/ui/ratio/ui_ratio_service.h"
+#include "game/level/level_container.h"
 #include "game/player/registration.h"
 #include "game/ui/tarvix_ui.h"
 #include "tests/game/level/game_scene_fixture.h"
@@ -121,6 +122,7 @@ class EndToEnd : public ::testing::Test {
 
     app::DriverOptions options;
     options.startScene = "Tarvix";
+    options.level = FirstLevel();
     options.events = true;
     game.driver = std::make_unique<app::Driver>(*game.loop, game.registry, options, game.events);
     game.driver->SetProjectBindings([this](engine::Context& c) {
@@ -131,6 +133,9 @@ class EndToEnd : public ::testing::Test {
     ASSERT_TRUE(game.driver->Prepare(error)) << error;
     game.driver->StartScene("Tarvix");
   }
+
+  // The one-based level the driver starts on; 0 keeps the save.
+  virtual int FirstLevel() const { return 0; }
 
   // The event lines from `from` on: each event's name and values, without its frame.
   std::vector<std::string> Events(std::size_t from = 0) const {
@@ -239,3 +244,56 @@ TEST_F(EndToEnd, AWinPaysAndContinuesToTheNextLevelAndALossRestartsTheSameOne) {
 }
 
 }  // namespace
+
+// An end screen titles the level it closes exactly as the in-game title did
+// while it was played: a looping level by its group and its number in the
+// group (not the counter), a level of the player's own by its name.
+struct TitleCase {
+  const char* what;
+  int level;   // one-based start level (the counter + 1)
+  bool guest;  // the looping group's template played as a guest level named "castle"
+  const char* title;
+};
+void PrintTo(const TitleCase& c, std::ostream* out) { *out << c.what; }
+
+class EndScreenTitles : public EndToEnd, public ::testing::WithParamInterface<TitleCase> {
+ protected:
+  int FirstLevel() const override { return GetParam().level; }
+  std::string EndTitle(const char* screen) const {
+    return game.Scene().Find(std::string("GameUI/") + screen + "/Panel/Face/Ribbon/Title")->GetComponent<engine::Text>()->text;
+  }
+};
+
+TEST_P(EndScreenTitles, TheLoseAndWinScreensTitleTheLevelAsTheGameDoes) {
+  const TitleCase& c = GetParam();
+  if (c.guest) {
+    auto& container = *game.Switcher().GetLevelContainer();
+    container.StartGuest(*container.GetLevel(2), "castle");
+    game.Switcher().StartLevel(false);
+  }
+  EXPECT_EQ(Title(), c.title);
+  if (Shown("Tutorial")) Tap("Tutorial/SafeArea/CloseButton");
+
+  auto& character = *game.Level().GetGameObject().GetComponentInChildren<tarvix_test::FakeCharacter>();
+  character.Shoot({9, 9, 0});
+  character.Shoot({9, 9, 0});
+  game.loop->RunFrames(70 + kEndDelayFrames);
+  ASSERT_TRUE(Shown("LoseScreen"));
+  EXPECT_EQ(EndTitle("LoseScreen"), c.title);
+  Tap("LoseScreen/Panel/Face/RestartButton");
+  game.loop->RunFrames(kCloseFrames);
+  EXPECT_EQ(Title(), c.title) << "the same level again";
+
+  auto& enemies = *game.Level().GetGameObject().GetComponentInChildren<tarvix_test::FakeEnemies>();
+  for (engine::Vec2 at : std::vector<engine::Vec2>(enemies.alive)) enemies.Strike(at);
+  game.loop->RunFrames(kEndDelayFrames);
+  ASSERT_TRUE(Shown("WinScreen"));
+  EXPECT_EQ(EndTitle("WinScreen"), c.title) << "the won level, though the counter has moved on";
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, EndScreenTitles,
+                         ::testing::Values(TitleCase{"first", 1, false, "LEVEL 1"},
+                                           // Counter 4 with two first levels and one looping level.
+                                           TitleCase{"looping", 5, false, "LOOPING 1"},
+                                           TitleCase{"players", 1, true, "CASTLE"}),
+                         [](const ::testing::TestParamInfo<TitleCase>& info) { return std::string(info.param.what); });
