@@ -219,6 +219,7 @@ void WorldImpl::SyncOut() {
   const b2BroadPhase& broadPhase = world_.GetContactManager().m_broadPhase;
   placedAfterStep_ = 0;
   bool kept = false;
+  const std::uint64_t changesBefore = Transform::ChangeCount();
   for (Rigidbody2D* rb : bodies_) {
     b2Body* b = rb->body_;
     if (rb->driven_) {
@@ -247,10 +248,20 @@ void WorldImpl::SyncOut() {
       rb->syncedY_ = rb->driveY_;
       continue;
     }
-    if (b->GetType() == b2_staticBody || !b->IsAwake() || !b->IsEnabled()) continue;
+    if (b->GetType() == b2_staticBody || !b->IsEnabled()) continue;
     const b2Vec2 p = b->GetPosition();
     const float angle = b->GetAngle();
-    if (p.x == rb->syncedX_ && p.y == rb->syncedY_ && angle == rb->syncedAngle_) continue;
+    if (p.x == rb->syncedX_ && p.y == rb->syncedY_ && angle == rb->syncedAngle_) {
+      // The body stands where it stood. Its transform still needs writing
+      // when it is dynamic and a parent's was written above (parents come
+      // first): a dynamic body leads its transform, and a still body under a
+      // moving one (a head come off its sliding ragdoll) must not be carried
+      // along and woken by the next sync.
+      if (b->GetType() != b2_dynamicBody || rb->GetTransform().Parent() == nullptr ||
+          Transform::ChangeCount() == changesBefore || SameMatrix(rb->GetTransform().WorldMatrix(), rb->synced_)) {
+        continue;
+      }
+    }
 
     // The object's new world matrix: the body's frame times the object's own
     // scale and mirroring, then brought into the parent's space.

@@ -542,3 +542,29 @@ TEST_F(Bodies, ContactsOfABodyTurnedDynamicComeInTheNextStepWhileADrivenBodyIsKe
 
 }  // namespace
 }  // namespace physics_test
+
+namespace physics_test {
+namespace {
+
+// A dynamic body leads its transform under any parent, a parent body too: a
+// box at rest under a box that slides away (a head come off its ragdoll) stays
+// where it lies and falls asleep, and is not carried along with the parent.
+TEST_F(Bodies, BodyAtRestUnderASlidingParentBodyStaysAndSleeps) {
+  GameObject& ground = Ground();
+  ground.GetComponent<Collider2D>()->SetFriction(0);
+  GameObject& sled = Box("Sled", {0, 0.25f}, {0.5f, 0.5f}, RigidbodyType2D::Dynamic);
+  GameObject& head = Box("Head", {-3, 0.25f}, {0.5f, 0.5f}, RigidbodyType2D::Dynamic, &sled);
+  auto& headBody = *head.GetComponent<Rigidbody2D>();
+  loop.RunFrames(60);
+  ASSERT_FALSE(headBody.IsAwake());
+  const Vec2 rested = headBody.Position();
+  sled.GetComponent<Rigidbody2D>()->SetLinearVelocity({1, 0});
+  loop.RunFrames(120);
+  EXPECT_GT(Pos(sled).x, 1.5f);
+  EXPECT_FALSE(headBody.IsAwake());
+  EXPECT_EQ(headBody.Position(), rested);
+  EXPECT_NEAR(Pos(head).x, rested.x, 1e-5f) << "its transform stays on the body";
+}
+
+}  // namespace
+}  // namespace physics_test
