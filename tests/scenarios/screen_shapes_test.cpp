@@ -16,15 +16,18 @@
 //     (floating images and what they carry), which may drift anywhere.
 //   - No two elements overlap, except an element over one of its ancestors
 //     (a label on its button, a row on its panel), the parts of one control
-//     (a switch's knob over its caption), and anything over a decoration
-//     drawn before it (a panel in front of a floating coin). A decoration
-//     drawn over an element hides it, so that overlap counts.
+//     (a switch's knob over its caption), anything over a decoration drawn
+//     before it (a panel in front of a floating coin), and a pointing figure
+//     over what is shown with it (the tutorial's hand over its caption). A
+//     decoration drawn over an element hides it, so that overlap counts.
 //
 // In play it also checks the world: the space between the level's walls is
 // on screen, with at least half the thickness of every wall, the screen
 // below the ground's top is the world's drawing (never the backdrop), and the
-// character and every enemy are on screen and under no element but the
-// tutorial's pointing hand.
+// character, every enemy and every hostage are on screen and no element but
+// the tutorial's pointing hand lies over any part of them (head to feet, as
+// their sprites and meshes are drawn). Each level with a tutorial is judged
+// at its start, with its caption up.
 //
 // A failure names the shape, the screen, the elements and their rectangles
 // in screen pixels (origin lower left).
@@ -53,6 +56,8 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 #include "game/enemies/enemies.h"
+#include "game/hostages/hostage_facade.h"
+#include "game/level/level_container.h"
 #include "game/level/level_service.h"
 #include "game/level/level_switcher.h"
 #include "game/player/character.h"
@@ -307,6 +312,10 @@ std::vector<std::string> LayoutFaults(engine::Loop& loop) {
       if (under.decoration) continue;
       const engine::GameObject* control = ControlOf(under.object);
       if (control != nullptr && control == ControlOf(over.object)) continue;
+      // A pointing figure (the tutorial's hand) passes over what it is shown with: its caption.
+      if (over.object->GetComponent<engine::MeshGraphic>() != nullptr && IsAncestor(over.object->Parent(), under.object)) {
+        continue;
+      }
       faults.push_back(fmt::format("{} {} overlaps {} {}", over.name, Show(over.rect), under.name, Show(under.rect)));
     }
   }
@@ -413,7 +422,11 @@ struct ScreenShapes : ::testing::TestWithParam<Shape> {
 
     engine::GameObject* walls = switcher->CurrentLevel()->GetGameObject().FindChild("Walls");
     ASSERT_NE(walls, nullptr) << where;
+    // The enclosure is the outermost piece on each side (the ground, the
+    // ceiling, the side walls); shelves and posts inside it are judged as
+    // pieces only.
     float innerLeft = -1e9f, innerRight = 1e9f, groundTop = -1e9f, ceilingBottom = 1e9f;
+    float leftmost = 1e9f, rightmost = -1e9f, lowest = 1e9f, highest = -1e9f;
     for (const auto& wall : walls->Children()) {
       const auto* box = wall->GetComponent<engine::BoxCollider2D>();
       if (box == nullptr || !wall->ActiveInHierarchy()) continue;
@@ -428,10 +441,10 @@ struct ScreenShapes : ::testing::TestWithParam<Shape> {
                                  : centre.y >= -kTolerance && centre.y <= screenRect.height + kTolerance;
       EXPECT_TRUE(shown) << where << ": less than half of the wall " << wall->Name() << " is on screen (its centre at "
                          << centre.x << ", " << centre.y << " px)";
-      if (upright && cx < 0) innerLeft = std::max(innerLeft, cx + halfW);
-      if (upright && cx > 0) innerRight = std::min(innerRight, cx - halfW);
-      if (!upright && cy < 0) groundTop = std::max(groundTop, cy + halfH);
-      if (!upright && cy > 0) ceilingBottom = std::min(ceilingBottom, cy - halfH);
+      if (upright && cx < leftmost) leftmost = cx, innerLeft = cx + halfW;
+      if (upright && cx > rightmost) rightmost = cx, innerRight = cx - halfW;
+      if (!upright && cy < lowest) lowest = cy, groundTop = cy + halfH;
+      if (!upright && cy > highest) highest = cy, ceilingBottom = cy - halfH;
     }
     const Vec2 low = toScreen(innerLeft, groundTop), high = toScreen(innerRight, ceilingBottom);
     const UiRect field{low.x, low.y, high.x - low.x, high.y - low.y};
@@ -459,30 +472,73 @@ struct ScreenShapes : ::testing::TestWithParam<Shape> {
     EXPECT_EQ(bare, 0) << where << ": the ground does not reach the screen's edges: " << bare
                        << " spots below its top show the backdrop, the first at " << firstBare << " px";
 
-    // The character and every enemy show, under no element.
-    std::vector<std::pair<std::string, Vec2>> actors;
-    if (auto* character = Current()->FindObjectOfType<Tarvix::Character>()) {
-      const engine::Vec3 p = character->GetTransform().Position();
-      actors.emplace_back("the character", toScreen(p.x, p.y + 0.8f));
-    }
+    // The character, every enemy and every hostage show, under no element.
+    std::vector<std::pair<std::string, UiRect>> actors;
+    auto addActor = [&](const std::string& name, const engine::GameObject& object) {
+      Bounds b;
+      AddDrawnBounds(object, b, toScreen);
+      actors.emplace_back(name, b.Rect());
+    };
+    if (auto* character = Current()->FindObjectOfType<Tarvix::Character>()) addActor("the character", character->GetGameObject());
     std::vector<Tarvix::RagdollEnemy*> enemies;
     Current()->FindObjectsOfType(enemies);
-    for (const Tarvix::RagdollEnemy* enemy : enemies) {
-      const engine::Vec3 p = enemy->GetTransform().Position();
-      actors.emplace_back(enemy->GetGameObject().Name(), toScreen(p.x, p.y));
-    }
+    for (const Tarvix::RagdollEnemy* enemy : enemies) addActor(enemy->GetGameObject().Name(), enemy->GetGameObject());
+    std::vector<Tarvix::HostageFacade*> hostages;
+    Current()->FindObjectsOfType(hostages);
+    for (const Tarvix::HostageFacade* hostage : hostages) addActor(hostage->GetGameObject().Name(), hostage->GetGameObject());
     EXPECT_GE(actors.size(), 2u) << where;
     const std::vector<Element> elements = InPlay(VisibleElements(*loop));
-    for (const auto& [name, at] : actors) {
-      EXPECT_TRUE(Holds(screenRect, at)) << where << ": " << name << " at (" << at.x << ", " << at.y
-                                         << ") px is off screen";
+    for (const auto& [name, drawn] : actors) {
+      EXPECT_TRUE(Holds(screenRect, drawn.Center())) << where << ": " << name << " " << Show(drawn) << " is off screen";
       for (const Element& e : elements) {
         // The tutorial's hand points at them: an animated figure, not a panel.
         if (e.object->GetComponent<engine::MeshGraphic>() != nullptr) continue;
-        EXPECT_FALSE(Holds(e.rect, at)) << where << ": " << name << " at (" << at.x << ", " << at.y << ") px is under "
-                                        << e.name << " " << Show(e.rect);
+        EXPECT_FALSE(Overlap(e.rect, drawn)) << where << ": " << name << " " << Show(drawn) << " is under " << e.name
+                                             << " " << Show(e.rect);
       }
     }
+  }
+
+  // Grows `b` by what the object and its children draw as sprites and meshes
+  // (lines, such as the aim's laser, are left out: they are not the actor).
+  template <class ToScreen>
+  static void AddDrawnBounds(const engine::GameObject& object, Bounds& b, const ToScreen& toScreen) {
+    if (!object.ActiveInHierarchy()) return;
+    const auto add = [&](float x, float y) {
+      const Vec2 p = toScreen(x, y);
+      b.x0 = std::min(b.x0, p.x), b.y0 = std::min(b.y0, p.y);
+      b.x1 = std::max(b.x1, p.x), b.y1 = std::max(b.y1, p.y);
+    };
+    if (const auto* sprite = object.GetComponent<engine::SpriteRenderer>();
+        sprite != nullptr && sprite->IsActiveAndEnabled() && sprite->GetSprite() != nullptr) {
+      const engine::Rect r = sprite->WorldBounds();
+      add(r.x, r.y);
+      add(r.x + r.width, r.y + r.height);
+    }
+    if (const auto* mesh = object.GetComponent<engine::MeshRenderer>(); mesh != nullptr && mesh->IsActiveAndEnabled()) {
+      if (const engine::Mesh* m = mesh->CurrentMesh(); m != nullptr && !m->Empty()) {
+        const engine::Affine2D toWorld = object.GetTransform().WorldMatrix();
+        for (const engine::Vertex& v : m->vertices) {
+          const engine::Vec3 w = toWorld.Apply({v.position.x, v.position.y, 0.0f});
+          add(w.x, w.y);
+        }
+      }
+    }
+    for (const auto& child : object.Children()) AddDrawnBounds(*child, b, toScreen);
+  }
+
+  // Plays a place of the set from its start, as the level select does (a
+  // replay), or with 0 the saved level again; then lets its opening settle.
+  void PlayFromStart(std::int32_t place) {
+    auto* switcher = Current()->FindObjectOfType<Tarvix::LevelSwitcher>();
+    ASSERT_NE(switcher, nullptr);
+    if (place == 0) {
+      switcher->GetLevelContainer()->EndReplay();
+    } else {
+      ASSERT_TRUE(switcher->GetLevelContainer()->StartReplay(place)) << place;
+    }
+    switcher->StartLevel(false);
+    loop->RunFrames(45);
   }
 };
 
@@ -509,12 +565,22 @@ TEST_P(ScreenShapes, EveryScreenFitsTheSafeAreaWithNothingOverlappingAndTheWhole
   ASSERT_TRUE(Tap("LevelSelectScreen/Panel/CloseButton"));
   ASSERT_TRUE(RunUntil([&] { return !Shown("LevelSelectScreen"); }, 90, 5));
 
-  // The game on level 1, with its tutorial.
+  // The game on level 1, with its tutorial, then every other level that has one.
   ASSERT_TRUE(Tap("TarvixButton"));
   ASSERT_TRUE(RunUntil([&] { return IsCurrent("Tarvix"); }, 20, 90));
   EXPECT_TRUE(Shown("GameUI/Tutorial/Level1"));
   ExpectLaidOut("level 1 with its tutorial");
   ExpectPlayfieldShown("level 1");
+  const engine::GameObject* tutorials = Current()->Find("GameUI/Tutorial");
+  ASSERT_NE(tutorials, nullptr);
+  for (std::int32_t level = 2; tutorials->FindChild(fmt::format("Level{}", level)) != nullptr; ++level) {
+    PlayFromStart(level);
+    const std::string screen = fmt::format("level {} with its tutorial", level);
+    EXPECT_TRUE(Shown(fmt::format("GameUI/Tutorial/Level{}", level).c_str())) << screen;
+    ExpectLaidOut(screen);
+    ExpectPlayfieldShown(screen);
+  }
+  PlayFromStart(0);
 
   ASSERT_TRUE(Tap("PauseButton"));
   ASSERT_TRUE(RunUntil([&] { return Shown("GameUI/SettingsScreen"); }, 5));

@@ -12,7 +12,8 @@ namespace Core::UI {
 void UIWorldAlign::Describe(engine::TypeBuilder<UIWorldAlign>& t) {
   t.Field("_referenceCameraSize", &UIWorldAlign::_referenceCameraSize)
       .Positive(engine::kWorldBound)
-      .Field("_referenceCameraPosition", &UIWorldAlign::_referenceCameraPosition);
+      .Field("_referenceCameraPosition", &UIWorldAlign::_referenceCameraPosition)
+      .Field("_followScale", &UIWorldAlign::_followScale);
 }
 
 void UIWorldAlign::OnLateUpdate() { Align(); }
@@ -51,6 +52,7 @@ void UIWorldAlign::Align() {
     }
   }
   rect->SetAnchoredPosition(canvasPoint - parentCorner);
+  if (!_followScale) return;
   const float k = units / referenceUnits;
   rect->SetLocalScale({k, k, 1.0f});
 }

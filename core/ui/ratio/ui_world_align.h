@@ -15,6 +15,11 @@
 // the element's anchored position and local scale is written; the authored
 // anchored position is recorded before the first change.
 //
+// With `_followScale` off the element keeps its own size (its scale is not
+// written) and only its origin, the pivot, stays over its world point: a
+// caption that sits just under the ground line on every shape and stays
+// readable where the world is drawn small.
+//
 // Without a main camera, a root canvas or a RectTransform the element stays
 // where it is. Main thread only.
 
@@ -34,6 +39,7 @@ class UIWorldAlign final : public engine::Component {
 
   // Places the element for the current screen and camera.
   void Align();
+  void SetFollowScale(bool follow) { _followScale = follow; }
 
  protected:
   void OnLateUpdate() override;
@@ -42,6 +48,7 @@ class UIWorldAlign final : public engine::Component {
   float _referenceCameraSize = 6.0f;            // the camera's orthographic size on the reference screen
   engine::Vec2 _referenceCameraPosition{0, 0};  // its position there (world units)
   engine::Vec2 _authoredPosition{0, 0};         // anchored position as authored, recorded on first use
+  bool _followScale = true;                     // false: only the origin follows the world
   bool _recorded = false;
 };
 

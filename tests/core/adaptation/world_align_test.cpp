@@ -72,6 +72,15 @@ struct Stage {
     return o;
   }
   static engine::RectTransform& Rect(engine::GameObject& o) { return *o.GetComponent<engine::RectTransform>(); }
+  // A full-canvas element that follows the device's safe area.
+  engine::GameObject& SafeArea() {
+    auto& safe = Element("SafeArea", *canvas);
+    Rect(safe).SetAnchorMin({0, 0});
+    Rect(safe).SetAnchorMax({1, 1});
+    Rect(safe).SetSizeDelta({0, 0});
+    safe.AddComponent<Core::UI::UISafeArea>();
+    return safe;
+  }
 };
 
 std::string Name(const Shape& s) { return std::to_string(s.width) + " x " + std::to_string(s.height); }
@@ -84,11 +93,7 @@ TEST(UIWorldAlign, EveryPointOfTheElementStaysOverTheWorldPointItCoveredOnTheRef
   for (const Shape& s : kShapes) {
     SCOPED_TRACE(Name(s));
     Stage stage(s);
-    auto& safe = stage.Element("SafeArea", *stage.canvas);
-    Stage::Rect(safe).SetAnchorMin({0, 0});
-    Stage::Rect(safe).SetAnchorMax({1, 1});
-    Stage::Rect(safe).SetSizeDelta({0, 0});
-    safe.AddComponent<Core::UI::UISafeArea>();
+    auto& safe = stage.SafeArea();
     auto& hand = stage.Element("Hand", safe);
     auto& rect = Stage::Rect(hand);
     rect.SetAnchors({0, 0}, {0, 0});
@@ -107,6 +112,35 @@ TEST(UIWorldAlign, EveryPointOfTheElementStaysOverTheWorldPointItCoveredOnTheRef
       EXPECT_NEAR(world.x, expected.x, 0.01f) << p.x << ", " << p.y;
       EXPECT_NEAR(world.y, expected.y, 0.01f) << p.x << ", " << p.y;
     }
+  }
+}
+
+TEST(UIWorldAlign, WithoutFollowingTheScaleOnlyTheOriginStaysOverItsWorldPointAndTheSizeIsKept) {
+  // A caption whose top centre lies under the ground line (world y -4.6) on the reference screen.
+  const Vec2 authored{960, 126};
+  for (const Shape& s : kShapes) {
+    SCOPED_TRACE(Name(s));
+    Stage stage(s);
+    auto& safe = stage.SafeArea();
+    auto& caption = stage.Element("Caption", safe);
+    auto& rect = Stage::Rect(caption);
+    rect.SetAnchors({0, 0}, {0, 0});
+    rect.SetPivot({0.5f, 1.0f});
+    rect.SetSizeDelta({900, 80});
+    rect.SetAnchoredPosition(authored);
+    auto& align = caption.AddComponent<Core::UI::UIWorldAlign>();
+    align.SetFollowScale(false);
+    stage.canvas->SetActive(true);
+    stage.loop.RunFrames(2);
+    align.Align();
+
+    const float scale = stage.canvas->GetComponent<engine::Canvas>()->ScaleFactor();
+    const Vec3 origin = rect.ToCanvas().Apply({0, 0, 0});
+    const Vec3 world = stage.camera->ScreenToWorldPoint({origin.x * scale, origin.y * scale, 0}, {s.width, s.height});
+    EXPECT_NEAR(world.x, 0.0f, 0.01f);
+    EXPECT_NEAR(world.y, (126.0f - 540.0f) / 90.0f, 0.01f);
+    EXPECT_EQ(caption.GetTransform().LocalScale().x, 1.0f);
+    EXPECT_NEAR(rect.ScreenRect().width, 900.0f * scale, 0.5f) << "drawn at the canvas's own scale";
   }
 }
 
