@@ -556,7 +556,7 @@ TEST_P(ScreenShapes, EveryScreenFitsTheSafeAreaWithNothingOverlappingAndTheWhole
   ASSERT_TRUE(Tap("GearButton"));
   ASSERT_TRUE(RunUntil([&] { return Shown("SettingsScreen"); }, 5));
   ExpectLaidOut("hub settings");
-  ASSERT_TRUE(Tap("SettingsScreen/Panel/CloseButton"));
+  ASSERT_TRUE(Tap("SettingsScreen/Panel/Face/Header/CloseButton"));
   ASSERT_TRUE(RunUntil([&] { return !Shown("SettingsScreen"); }, 90, 5));
 
   ASSERT_TRUE(Tap("LevelSelectButton"));
@@ -590,7 +590,7 @@ TEST_P(ScreenShapes, EveryScreenFitsTheSafeAreaWithNothingOverlappingAndTheWhole
   ExpectLaidOut("level map over the pause");
   ASSERT_TRUE(Tap("LevelMapCloseButton"));
   ASSERT_TRUE(RunUntil([&] { return !Shown("GameUI/LevelMapScreen"); }, 90, 5));
-  ASSERT_TRUE(Tap("GameUI/SettingsScreen/Panel/CloseButton"));
+  ASSERT_TRUE(Tap("GameUI/SettingsScreen/Panel/Face/Header/CloseButton"));
   ASSERT_TRUE(RunUntil([&] { return !Shown("GameUI/SettingsScreen"); }, 90, 5));
 
   auto* switcher = Current()->FindObjectOfType<Tarvix::LevelSwitcher>();
