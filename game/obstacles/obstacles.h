@@ -13,10 +13,12 @@
 //
 // Strikes: a plank breaks on a hit of at least 0.01 m/s once 0.1 s has passed
 // since start-up, and brings down every IPlankRider whose root stands above
-// it within the plank's drawn width: its sprite renderer's width times the
-// size of its transform's x scale, so that the reach follows the plank the
-// player sees (a plank scaled to twice its length reaches twice as far, a
-// shortened one no farther than its ends, a mirrored one as far as before). A charge explodes on any hit and strikes
+// it within a circle round its centre whose radius is the plank's drawn width
+// (its sprite renderer's width times the size of its transform's x scale), so
+// the reach follows the plank the player sees and runs half a plank past each
+// end: a plank scaled to twice its length reaches twice as far, a mirrored one
+// as far as before, and a level keeps a rider out of reach only by a shorter
+// plank or more room. A charge explodes on any hit and strikes
 // every IHittable in its radius after distance / ExplosiveDelayDivider
 // seconds, so neighbouring charges go off one after another. Delayed strikes
 // are routines on their targets: an obstacle that has gone (inactive) drops
