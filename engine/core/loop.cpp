@@ -53,6 +53,7 @@ Loop::~Loop() {
   retired_.clear();
   phase_.clear();
   systemsByType_.clear();
+  systemsBySlot_.clear();
   std::erase(t_live, this);
   current_ = previous != this ? previous : (t_live.empty() ? nullptr : t_live.back());
 }
@@ -93,12 +94,21 @@ LoopSystem& Loop::AddSystem(std::unique_ptr<LoopSystem> system) {
     std::erase_if(systems_, [](const auto& s) { return s == nullptr; });
   }
   systemsByType_[type] = &ref;
+  systemsBySlot_.clear();
   // Stable insertion by order.
   auto at = std::upper_bound(systems_.begin(), systems_.end(), ref.Order(),
                              [](int order, const auto& s) { return order < s->Order(); });
   systems_.insert(at, std::move(system));
   systemsChanged_ = true;
   return ref;
+}
+
+LoopSystem* Loop::LookUpSystem(std::size_t slot, const std::type_info& type) const {
+  auto it = systemsByType_.find(std::type_index(type));
+  LoopSystem* found = it == systemsByType_.end() ? nullptr : it->second;
+  if (slot >= systemsBySlot_.size()) systemsBySlot_.resize(slot + 1);
+  systemsBySlot_[slot] = {found, true};
+  return found;
 }
 
 template <class F>

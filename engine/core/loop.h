@@ -141,10 +141,14 @@ class Loop {
     Scope use(*this);
     return static_cast<S&>(AddSystem(std::make_unique<S>()));
   }
+  // Components ask for their systems every frame: the answer for each type
+  // is kept in a slot of that type, so only the first question after a system
+  // was added hashes a type name.
   template <class S>
   S* FindSystem() const {
-    auto it = systemsByType_.find(std::type_index(typeid(S)));
-    return it == systemsByType_.end() ? nullptr : static_cast<S*>(it->second);
+    const std::size_t slot = loop_detail::SlotOf<S>();
+    if (slot < systemsBySlot_.size() && systemsBySlot_[slot].known) return static_cast<S*>(systemsBySlot_[slot].system);
+    return static_cast<S*>(LookUpSystem(slot, typeid(S)));
   }
   // Adds a configured system (a window renderer, say); replaces one of the same type.
   LoopSystem& AddSystem(std::unique_ptr<LoopSystem> system);
@@ -207,6 +211,12 @@ class Loop {
   int walking_ = 0;                                    // phases in progress
   std::vector<std::unique_ptr<LoopSystem>> retired_;   // replaced systems, freed at the frame's end
   std::unordered_map<std::type_index, LoopSystem*> systemsByType_;
+  struct KnownSystem {
+    LoopSystem* system = nullptr;
+    bool known = false;
+  };
+  mutable std::vector<KnownSystem> systemsBySlot_;  // FindSystem's answers; forgotten by AddSystem
+  LoopSystem* LookUpSystem(std::size_t slot, const std::type_info& type) const;
   std::vector<std::unique_ptr<Scene>> scenes_;
   std::vector<Scene*> unloading_;
   Scene* active_ = nullptr;

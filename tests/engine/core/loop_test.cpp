@@ -64,10 +64,18 @@ TEST(Loop, SystemsMadeDuringAPhaseJoinFromTheNextPhase) {
   // Replacing a system frees the old one only at the end of the frame.
   auto replacement = std::make_unique<Made<0>>();
   replacement->trace = &trace;
+  Made<0>* const replaced = loop.FindSystem<Made<0>>();
+  Made<0>* const added = replacement.get();
   loop.AddSystem(std::move(replacement));
+  EXPECT_NE(replaced, added);
+  EXPECT_EQ(loop.FindSystem<Made<0>>(), added);  // asked before, answered anew
+  EXPECT_EQ(loop.FindSystem<Made<4>>(), nullptr);
+  Made<4>& made = loop.System<Made<4>>();
+  EXPECT_EQ(loop.FindSystem<Made<4>>(), &made);  // a miss is not kept past the add
+  made.trace = &trace;
   trace.clear();
   loop.RunFrame(1.0 / 60);
-  EXPECT_EQ(trace.size(), 5u);
+  EXPECT_EQ(trace.size(), 6u);
 }
 
 // Walks with random steps; two runs with one seed must walk the same way.
