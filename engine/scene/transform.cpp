@@ -85,8 +85,7 @@ Vec3 Transform::Position() const {
 
 void Transform::SetPosition(Vec3 world) {
   const Transform* p = Parent();
-  localPosition_ = p != nullptr ? p->InverseTransformPoint(world) : world;
-  Changed();
+  Write(localPosition_, p != nullptr ? p->InverseTransformPoint(world) : world);
 }
 
 float Transform::Rotation() const {
@@ -96,8 +95,7 @@ float Transform::Rotation() const {
 
 void Transform::SetRotation(float worldDegrees) {
   const Transform* p = Parent();
-  localRotation_ = p != nullptr ? worldDegrees - p->Rotation() : worldDegrees;
-  Changed();
+  Write(localRotation_, p != nullptr ? worldDegrees - p->Rotation() : worldDegrees);
 }
 
 void Transform::SetPositionAndRotation(Vec3 world, float worldDegrees) {

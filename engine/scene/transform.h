@@ -17,6 +17,7 @@
 #include "engine/scene/object.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace engine {
 
@@ -44,20 +45,11 @@ class Transform final : public Object {
   Transform* Parent() const;
 
   Vec3 LocalPosition() const { return localPosition_; }
-  void SetLocalPosition(Vec3 p) {
-    localPosition_ = p;
-    Changed();
-  }
+  void SetLocalPosition(Vec3 p) { Write(localPosition_, p); }
   float LocalRotation() const { return localRotation_; }  // degrees
-  void SetLocalRotation(float degrees) {
-    localRotation_ = degrees;
-    Changed();
-  }
+  void SetLocalRotation(float degrees) { Write(localRotation_, degrees); }
   Vec3 LocalScale() const { return localScale_; }
-  void SetLocalScale(Vec3 s) {
-    localScale_ = s;
-    Changed();
-  }
+  void SetLocalScale(Vec3 s) { Write(localScale_, s); }
 
   Vec3 Position() const;
   void SetPosition(Vec3 world);
@@ -92,6 +84,16 @@ class Transform final : public Object {
   static void NoteChange() { ++changes_; }
 
  private:
+  // Stores `value` and counts a change, unless the field holds the same bits
+  // already: an animator's held key, a layout or a follower writing the pose
+  // it wrote last frame changes nothing, so it neither forgets the world
+  // matrices below nor makes the physics world walk its poses again.
+  template <class T>
+  void Write(T& field, const T& value) {
+    if (std::memcmp(&field, &value, sizeof(T)) == 0) return;
+    field = value;
+    Changed();
+  }
   void Changed() {
     ++changes_;
     ForgetWorld();

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -105,6 +108,48 @@ TEST_F(SceneGraph, KeptWorldMatricesFollowEveryChangeAboveThem) {
       EXPECT_TRUE(same(o->GetTransform().WorldMatrix(), fromScratch(*o))) << c.what << ": " << o->Name();
     }
   }
+}
+
+// A write of the value a transform already holds is no change (the physics
+// world skips its pose walk while nothing changed); any other bits are, even
+// an equal-comparing -0 or a NaN, and they are stored.
+TEST_F(SceneGraph, OnlyAWriteOfOtherBitsCountsAsAChange) {
+  GameObject& parent = scene.CreateObject("Parent");
+  GameObject& child = parent.CreateChild("Child");
+  parent.GetTransform().SetLocalPosition({1, 2, 0});
+  parent.GetTransform().SetLocalRotation(90);
+  engine::Transform& t = child.GetTransform();
+  t.SetLocalPosition({0.5f, 0.25f, 0});
+  t.SetLocalRotation(10);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Write {
+    const char* what;
+    std::function<void()> apply;
+    bool changes;
+  };
+  const Write writes[] = {
+      {"the same local position", [&] { t.SetLocalPosition({0.5f, 0.25f, 0}); }, false},
+      {"the same local rotation", [&] { t.SetLocalRotation(10); }, false},
+      {"the same local scale", [&] { t.SetLocalScale({1, 1, 1}); }, false},
+      {"another local position", [&] { t.SetLocalPosition({0.5f, 0.5f, 0}); }, true},
+      {"another world rotation", [&] { t.SetRotation(45); }, true},
+      {"-0 over 0", [&] { t.SetLocalScale({1, 1, -0.0f}); }, true},
+      {"-0 again", [&] { t.SetLocalScale({1, 1, -0.0f}); }, false},
+      {"a NaN", [&] { t.SetLocalRotation(nan); }, true},
+      {"the same NaN", [&] { t.SetLocalRotation(nan); }, false},
+  };
+  for (const Write& w : writes) {
+    const engine::Affine2D before = t.WorldMatrix();
+    const std::uint64_t count = engine::Transform::ChangeCount();
+    w.apply();
+    EXPECT_EQ(engine::Transform::ChangeCount() != count, w.changes) << w.what;
+    if (!w.changes) {
+      const engine::Affine2D after = t.WorldMatrix();
+      EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0) << w.what;
+    }
+  }
+  EXPECT_TRUE(std::signbit(t.LocalScale().z));
+  EXPECT_TRUE(std::isnan(t.LocalRotation()));
 }
 
 TEST_F(SceneGraph, PointsRoundTripUnderRotatedScaledAndMirroredParents) {
