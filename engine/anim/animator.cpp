@@ -498,21 +498,31 @@ void Animator::Advance(float seconds) {
 }
 
 void Animator::WritePose() {
-  // Samples one state's clip as (channel, value) pairs.
-  auto sample = [&](int layer, int state, float time, std::vector<std::pair<int, float>>& out) {
+  // The clip of a layer's state and the time to sample it at; null when the state has no clip.
+  auto clipAt = [&](int layer, int state, float time, float& t) -> const AnimationClip* {
     const AnimatorState& s = controller_->layers[static_cast<std::size_t>(layer)].states[static_cast<std::size_t>(state)];
-    if (s.clip < 0) return;
+    if (s.clip < 0) return nullptr;
     const AnimationClip& clip = controller_->clips[static_cast<std::size_t>(s.clip)];
-    float t = time;
+    t = time;
     if (s.loop) {
       t = std::fmod(t, clip.length);
       if (t < 0) t += clip.length;
     } else {
       t = std::clamp(t, 0.0f, clip.length);
     }
-    const std::size_t first = clipFirstBinding_[static_cast<std::size_t>(s.clip)];
-    for (std::size_t i = 0; i < clip.curves.size(); ++i)
-      out.emplace_back(bindings_[first + i].channel, clip.curves[i].Evaluate(t));
+    return &clip;
+  };
+  auto firstBinding = [&](const AnimationClip& clip) {
+    return clipFirstBinding_[static_cast<std::size_t>(&clip - controller_->clips.data())];
+  };
+  // Samples one state's clip as (channel, value) pairs.
+  auto sample = [&](int layer, int state, float time, std::vector<std::pair<int, float>>& out) {
+    float t = 0;
+    const AnimationClip* clip = clipAt(layer, state, time, t);
+    if (clip == nullptr) return;
+    const std::size_t first = firstBinding(*clip);
+    for (std::size_t i = 0; i < clip->curves.size(); ++i)
+      out.emplace_back(bindings_[first + i].channel, clip->curves[i].Evaluate(t));
   };
 
   // The scratch lists are borrowed from members and handed back at the end, so
@@ -526,14 +536,26 @@ void Animator::WritePose() {
     const int layer = static_cast<int>(l);
     const float layerWeight = l == 0 ? 1.0f : std::clamp(controller_->layers[l].weight, 0.0f, 1.0f);
     if (layerWeight <= 0) continue;
+    if (rt.previous < 0 || rt.fadeDuration <= 0) {
+      // One state and no cross-fade (nearly every frame): each curve is
+      // written as it is sampled, in the same order and with the same values
+      // as through the lists below. A write that runs code (an object switched
+      // on) may replace the controller: then the rest of this layer's pose is
+      // not written, since its bindings are gone.
+      float t = 0;
+      const AnimationClip* clip = clipAt(layer, rt.current, rt.time, t);
+      if (clip == nullptr) continue;
+      const std::shared_ptr<const AnimatorController> keep = controller_;
+      const std::size_t first = firstBinding(*clip);
+      for (std::size_t i = 0; i < clip->curves.size() && controller_ == keep; ++i)
+        WriteChannel(bindings_[first + i].channel, clip->curves[i].Evaluate(t), layerWeight);
+      continue;
+    }
     now.clear();
     fading.clear();
     sample(layer, rt.current, rt.time, now);
-    float fade = 1;
-    if (rt.previous >= 0 && rt.fadeDuration > 0) {
-      sample(layer, rt.previous, rt.previousTime, fading);
-      fade = std::clamp(rt.fadeElapsed / rt.fadeDuration, 0.0f, 1.0f);
-    }
+    sample(layer, rt.previous, rt.previousTime, fading);
+    const float fade = std::clamp(rt.fadeElapsed / rt.fadeDuration, 0.0f, 1.0f);
     auto find = [](const std::vector<std::pair<int, float>>& list, int channel) {
       return std::find_if(list.begin(), list.end(), [channel](const auto& p) { return p.first == channel; });
     };
