@@ -11,18 +11,28 @@
 
 namespace engine {
 
-float Canvas::ScaleFactor() const {
-  const Vec2 screen = EventSystem::ScreenSize();
+float Canvas::ScaleFactor() const { return ScaleFor(CurrentMeasure()); }
+
+// Every element's rect asks for it up its chain, and a tween moving an
+// element asks on every step; the logarithms are worked out once per measure.
+float Canvas::ScaleFor(const Measure& measure) const {
+  if (scaleKnown_ && measure == scaledFor_) return scale_;
   // A broken reference size falls back to the standard one rather than dividing by zero.
-  const Vec2 reference = referenceResolution.x > 0 && referenceResolution.y > 0 ? referenceResolution
-                                                                                  : Vec2{1920.0f, 1080.0f};
-  const float match = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
-  const float logWidth = std::log2(screen.x / reference.x);
-  const float logHeight = std::log2(screen.y / reference.y);
-  return std::exp2(logWidth + (logHeight - logWidth) * match);
+  const Vec2 given = measure.referenceResolution;
+  const Vec2 reference = given.x > 0 && given.y > 0 ? given : Vec2{1920.0f, 1080.0f};
+  const float match = std::clamp(measure.matchWidthOrHeight, 0.0f, 1.0f);
+  const float logWidth = std::log2(measure.screen.x / reference.x);
+  const float logHeight = std::log2(measure.screen.y / reference.y);
+  scale_ = std::exp2(logWidth + (logHeight - logWidth) * match);
+  scaledFor_ = measure;
+  scaleKnown_ = true;
+  return scale_;
 }
 
-Vec2 Canvas::Size() const { return EventSystem::ScreenSize() / ScaleFactor(); }
+Vec2 Canvas::Size() const {
+  const Measure measure = CurrentMeasure();
+  return measure.screen / ScaleFor(measure);
+}
 
 bool Canvas::IsRoot() const {
   for (const GameObject* o = GetGameObject().Parent(); o != nullptr; o = o->Parent()) {

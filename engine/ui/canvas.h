@@ -84,10 +84,14 @@ class Canvas final : public Component {
     bool operator==(const Measure&) const = default;
   };
   Measure CurrentMeasure() const;
+  float ScaleFor(const Measure& measure) const;
 
   std::uint64_t enableSerial_ = 0;
   bool layoutDirty_ = true;
   Measure laidOutFor_;
+  mutable Measure scaledFor_;
+  mutable float scale_ = 1.0f;
+  mutable bool scaleKnown_ = false;
 };
 
 class CanvasGroup final : public Component {

@@ -21,6 +21,9 @@
 //     over what is shown with it (the tutorial's hand over its caption). A
 //     decoration drawn over an element hides it, so that overlap counts.
 //
+// A screen that has settled also asks for no layout: nothing on it changes a
+// rect from one frame to the next (a still screen costs no layout).
+//
 // In play it also checks the world: the space between the level's walls is
 // on screen, with at least half the thickness of every wall, the screen
 // below the ground's top is the world's drawing (never the backdrop), and the
@@ -397,7 +400,12 @@ struct ScreenShapes : ::testing::TestWithParam<Shape> {
     return false;
   }
 
-  void ExpectLaidOut(const std::string& screen) {
+  // `still`: nothing on the screen is moving any more.
+  void ExpectLaidOut(const std::string& screen, bool still = true) {
+    for (const engine::Canvas* canvas : loop->System<engine::EventSystem>().RootCanvases()) {
+      EXPECT_FALSE(still && canvas->NeedsLayout()) << GetParam().name << ", " << screen << ": "
+                                          << canvas->GetGameObject().Path() << " changed in a settled frame";
+    }
     const std::vector<std::string> faults = LayoutFaults(*loop);
     std::string text;
     for (const std::string& f : faults) text += "\n  " + f;
@@ -602,7 +610,7 @@ TEST_P(ScreenShapes, EveryScreenFitsTheSafeAreaWithNothingOverlappingAndTheWhole
   ASSERT_TRUE(Tap("ContinueButton"));
   // The level map on the way into level 2, then level 2.
   ASSERT_TRUE(RunUntil([&] { return Shown("GameUI/LevelMapScreen"); }, 200, 30));
-  ExpectLaidOut("level map");
+  ExpectLaidOut("level map", /*still=*/false);  // its marker is still walking to the next level
   ASSERT_TRUE(RunUntil([&] { return !Shown("GameUI/LevelMapScreen") && switcher->CurrentLevel() != nullptr; }, 200, 60));
   ExpectPlayfieldShown("level 2");
   switcher->CurrentLevel()->FailLevel();
