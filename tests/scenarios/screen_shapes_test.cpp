@@ -17,8 +17,8 @@
 //   - No two elements overlap, except an element over one of its ancestors
 //     (a label on its button, a row on its panel), the parts of one control
 //     (a switch's knob over its caption), anything over a decoration drawn
-//     before it (a panel in front of a floating coin), and a pointing figure
-//     over what is shown with it (the tutorial's hand over its caption). A
+//     before it (a panel in front of a floating coin), and a caption over the
+//     pointing figure it is shown with (the tutorial's hand). A
 //     decoration drawn over an element hides it, so that overlap counts.
 //
 // A screen that has settled also asks for no layout: nothing on it changes a
@@ -315,8 +315,9 @@ std::vector<std::string> LayoutFaults(engine::Loop& loop) {
       if (under.decoration) continue;
       const engine::GameObject* control = ControlOf(under.object);
       if (control != nullptr && control == ControlOf(over.object)) continue;
-      // A pointing figure (the tutorial's hand) passes over what it is shown with: its caption.
-      if (over.object->GetComponent<engine::MeshGraphic>() != nullptr && IsAncestor(over.object->Parent(), under.object)) {
+      // A caption lies over the pointing figure it is shown with (the tutorial's hand, whose palm
+      // dips under the caption as it points at someone standing on the ground).
+      if (under.object->GetComponent<engine::MeshGraphic>() != nullptr && IsAncestor(under.object->Parent(), over.object)) {
         continue;
       }
       faults.push_back(fmt::format("{} {} overlaps {} {}", over.name, Show(over.rect), under.name, Show(under.rect)));
