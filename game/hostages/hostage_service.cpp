@@ -34,6 +34,20 @@ void HostageService::ConstructOld(LevelService& levelService) {
   Generate();
 }
 
+namespace {
+
+// Points are gathered with inactive objects, since a level's template is
+// inactive until a copy of it plays; a point switched off inside the level
+// (the point or a group between it and the service) stands for no hostage.
+bool ActiveBelow(const engine::GameObject& object, const engine::GameObject& top) {
+  for (const engine::GameObject* o = &object; o != nullptr && o != &top; o = o->Parent()) {
+    if (!o->ActiveSelf()) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void HostageService::Generate() {
   if (_points.empty()) return;
   if (_gameFactory == nullptr) {
@@ -43,7 +57,7 @@ void HostageService::Generate() {
   }
   for (const engine::Ref<HostagePoint>& ref : _points) {
     const HostagePoint* point = ref.Get();
-    if (point == nullptr) continue;
+    if (point == nullptr || !ActiveBelow(point->GetGameObject(), GetGameObject())) continue;
     const engine::Ref<HostageFacade>* templ = &_dogTemplate;
     if (point->Type == HostageType::Panda) templ = &_pandaTemplate;
     if (point->Type == HostageType::Elephant) templ = &_elephantTemplate;

@@ -6,6 +6,7 @@
 #include "game/level/background_image_setter.h"
 #include "game/level/game_installer.h"
 #include "game/level/level_container.h"
+#include "game/level/level_notes.h"
 #include "game/level/level_service.h"
 #include "game/level/level_switcher.h"
 #include "game/level/points.h"
@@ -100,6 +101,22 @@ void CheckLevelTree(const engine::GameObject& level, std::string_view file, std:
     throw engine::ContentError(std::string(file), std::string(pointer),
                                "level '" + level.Name() + "' lacks " + missing +
                                    " (every level needs the four services and a character point on active objects)");
+  }
+  // A path the notes name but the level lacks would only show when the
+  // checker is asked for the level's needs, and a renamed object would
+  // quietly drop out of what the level is shown to teach.
+  if (const auto* notes = level.GetComponent<LevelNotes>()) {
+    const std::pair<const char*, const std::vector<std::string>*> lists[] = {{"_needs", &notes->Needs()},
+                                                                             {"_hinders", &notes->Hinders()}};
+    for (const auto& [field, paths] : lists) {
+      for (const std::string& path : *paths) {
+        if (level.FindChild(path) == nullptr) {
+          throw engine::ContentError(std::string(file), std::string(pointer),
+                                     "level '" + level.Name() + "': the LevelNotes " + field + " name '" + path +
+                                         "', which is not an object of the level");
+        }
+      }
+    }
   }
 }
 

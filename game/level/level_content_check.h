@@ -10,6 +10,8 @@
 //   - every level (a holder child with a LevelService) has, on active objects
 //     of its tree, an enemies, an obstacle, a character and a hostage service
 //     and a CharacterPoint;
+//   - every object a level's LevelNotes name (its needs and what hinders) is
+//     an object of the level's tree;
 //   - every background type a level uses has an image in the
 //     BackgroundImageSetter the scene's GameInstaller names;
 //   - a GameInstaller names its level switcher (with its LevelContainer) and

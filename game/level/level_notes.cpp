@@ -6,7 +6,8 @@ namespace Tarvix {
 
 void LevelNotes::Describe(engine::TypeBuilder<LevelNotes> &t) {
   t.Field("_mechanic", &LevelNotes::_mechanic)
-      .Field("_needs", &LevelNotes::_needs);
+      .Field("_needs", &LevelNotes::_needs)
+      .Field("_hinders", &LevelNotes::_hinders);
 }
 
 } // namespace Tarvix

@@ -96,14 +96,16 @@ class LevelSearch {
     // The sweep: one shot per direction.
     std::vector<Played> sweep;
     std::vector<bool> wins(static_cast<std::size_t>(n), false);
-    int offScreen = 0;
+    int offScreen = 0, striking = 0;
     for (int i = 0; i < n; ++i) {
       Played p = PlayOne({}, Wrap(-180.0f + static_cast<float>(i) * 360.0f / static_cast<float>(n)), first);
       if (p.shots.empty()) ++offScreen;
       wins[static_cast<std::size_t>(i)] = p.result.won;
+      if (p.result.kills > 0) ++striking;
       sweep.push_back(std::move(p));
     }
     report.ease = static_cast<double>(std::count(wins.begin(), wins.end(), true)) / n;
+    report.striking = static_cast<double>(striking) / n;
     if (offScreen == n) {
       report.note = "no aim point of the sweep lands on the game's input surface";
       return {};
@@ -239,8 +241,14 @@ int ReplayFrames(const Played& p) { return p.result.endFrame + kReplayTailFrames
 
 std::string SolutionFileName(int number) { return fmt::format("level{:02}.input", number); }
 
+bool HinderReport::Hinders() const {
+  if (!found || fewestWithout == 0) return false;
+  return fewestWith == 0 || easeWithout > easeWith || fewestWithout < fewestWith || strikingWithout > strikingWith;
+}
+
 bool LevelReport::NeedsShown() const {
-  return std::all_of(needs.begin(), needs.end(), [](const NeedReport& n) { return n.found && n.needed; });
+  return std::all_of(needs.begin(), needs.end(), [](const NeedReport& n) { return n.found && n.needed; }) &&
+         std::all_of(hinders.begin(), hinders.end(), [](const HinderReport& h) { return h.Hinders(); });
 }
 
 bool CheckReport::AllNeedsShown() const {
@@ -264,6 +272,16 @@ struct LevelOutcome {
   std::string progress;
 };
 
+// The fewest shots among a search's winning candidates; 0 when it found none.
+int FewestShots(const std::vector<Played>& candidates) {
+  int fewest = 0;
+  for (const Played& p : candidates) {
+    const int shots = static_cast<int>(p.shots.size());
+    if (fewest == 0 || shots < fewest) fewest = shots;
+  }
+  return fewest;
+}
+
 // Searches one level on a bench of its own and replays its candidates fresh.
 // A fresh bench per level makes what a level finds independent of the levels
 // checked before it, so any number of jobs gives the same results.
@@ -284,23 +302,43 @@ LevelOutcome CheckOneLevel(int number, const CheckOptions& options, const fs::pa
       level.note = e.what();
     }
     if (options.checkNeeds) {
+      // The level searched again with the object at `path` taken out, the
+      // search's report and wins handed to `use`; false when the level has
+      // no such object.
+      const auto searchWithout = [&](const std::string& path, const auto& use) {
+        if (!trials.SetPartActive(number, path, false)) return false;
+        LevelReport without;
+        without.info.number = number;
+        LevelSearch search(trials, options, progress);
+        try {
+          const std::vector<Played> wins = search.Run(without);
+          use(without, wins);
+        } catch (const std::exception& e) {
+          level.note = fmt::format("without {}: {}", path, e.what());
+        }
+        trials.SetPartActive(number, path, true);
+        return true;
+      };
       for (const std::string& path : level.info.needs) {
         NeedReport need;
         need.path = path;
-        need.found = trials.SetPartActive(number, path, false);
-        if (need.found) {
-          LevelReport without;
-          without.info.number = number;
-          LevelSearch searchWithout(trials, options, progress);
-          try {
-            need.needed = searchWithout.Run(without).empty();
-          } catch (const std::exception& e) {
-            need.needed = false;
-            level.note = fmt::format("without {}: {}", path, e.what());
-          }
-          trials.SetPartActive(number, path, true);
-        }
+        need.found = searchWithout(path, [&](const LevelReport&, const std::vector<Played>& wins) {
+          need.needed = wins.empty();
+        });
         level.needs.push_back(need);
+      }
+      for (const std::string& path : level.info.hinders) {
+        HinderReport hinder;
+        hinder.path = path;
+        hinder.easeWith = level.ease;
+        hinder.fewestWith = FewestShots(out.candidates);
+        hinder.strikingWith = level.striking;
+        hinder.found = searchWithout(path, [&](const LevelReport& without, const std::vector<Played>& wins) {
+          hinder.fewestWithout = FewestShots(wins);
+          hinder.easeWithout = without.ease;
+          hinder.strikingWithout = without.striking;
+        });
+        level.hinders.push_back(hinder);
       }
     }
     level.trials = search.Trials();
@@ -511,15 +549,27 @@ void PrintReport(const CheckReport& r, std::ostream& out) {
       const char* verdict = !n.found ? "is not in the level" : n.needed ? "needed" : "NOT needed (won without it)";
       note += fmt::format("{}{} {}", note.empty() ? "" : "; ", n.path, verdict);
     }
+    for (const HinderReport& h : l.hinders) {
+      const auto fewest = [](int shots) { return shots > 0 ? std::to_string(shots) : std::string("-"); };
+      const std::string verdict =
+          !h.found ? "is not in the level"
+                   : fmt::format("{} (ease {:.1f}% -> {:.1f}%, fewest {} -> {}, killing shots {:.1f}% -> "
+                                 "{:.1f}% without it)",
+                                 h.Hinders() ? "hinders" : "does NOT hinder", h.easeWith * 100.0,
+                                 h.easeWithout * 100.0, fewest(h.fewestWith), fewest(h.fewestWithout),
+                                 h.strikingWith * 100.0, h.strikingWithout * 100.0);
+      note += fmt::format("{}{} {}", note.empty() ? "" : "; ", h.path, verdict);
+    }
     out << fmt::format("{:<6} {:<10} {:>7} {:<9} {:>12} {:>5.1f}% {:>7} {:>8}  {}\n", l.info.number, l.info.name,
                        l.info.bullets, l.winnable ? "yes" : "NO", l.winnable ? std::to_string(l.bulletsUsed) : "-",
                        l.ease * 100.0, l.trials, l.frames, note);
   }
   out << fmt::format("{} level(s), {} trial(s), {} frame(s)\n", r.levels.size(), r.trials, r.frames);
   out << (r.AllWinnable() ? "result: every level is winnable\n" : "result: NOT every level is winnable\n");
-  if (std::any_of(r.levels.begin(), r.levels.end(), [](const LevelReport& l) { return !l.needs.empty(); })) {
-    out << (r.AllNeedsShown() ? "result: every level needs what its notes name\n"
-                              : "result: NOT every level needs what its notes name\n");
+  if (std::any_of(r.levels.begin(), r.levels.end(),
+                  [](const LevelReport& l) { return !l.needs.empty() || !l.hinders.empty(); })) {
+    out << (r.AllNeedsShown() ? "result: every level needs, and is hindered by, what its notes name\n"
+                              : "result: NOT every level needs, or is hindered by, what its notes name\n");
   }
 }
 

@@ -95,6 +95,7 @@ struct LevelInfo {
   float pivotX = 0, pivotY = 0;  // world point the character aims around
   std::string mechanic;            // the level's LevelNotes: what it teaches
   std::vector<std::string> needs;  // objects (paths below the level's root) it cannot be won without
+  std::vector<std::string> hinders;  // objects in the way: without one the level is easier
 };
 
 // A template file's text used in place of the file (a level being edited
@@ -180,6 +181,8 @@ struct CheckOptions {
   bool verbose = false;
   // Also search each level once per object its notes say it needs, with that
   // object taken out: a win found then means the level does not need it.
+  // The same for each object its notes say hinders: without it the level
+  // must be easier (a higher ease, or fewer shots).
   bool checkNeeds = false;
   int jobs = 0;  // threads the levels are checked on; 0: one per core
   // When set, a search stops at its next trial once this turns true, and
@@ -197,11 +200,29 @@ struct NeedReport {
   bool needed = false;  // no win was found without it
 };
 
+// One object a level says stands in the way, searched without it. The
+// figures are the search's own (before the fresh replays), with and without
+// the object, so that the two are found the same way.
+struct HinderReport {
+  std::string path;
+  bool found = true;     // the level has the object
+  double easeWith = 0, easeWithout = 0;
+  int fewestWith = 0, fewestWithout = 0;  // fewest shots of a win found; 0: no win found
+  // The sweep's share of single shots that kill an enemy: what shows an
+  // object in the way on a level that no one shot wins.
+  double strikingWith = 0, strikingWithout = 0;
+  // The level is still winnable without the object, and without it more
+  // single shots win, or a win takes fewer shots, or there is a win where
+  // the search found none, or more single shots kill.
+  bool Hinders() const;
+};
+
 struct LevelReport {
   LevelInfo info;
   bool winnable = false;
   int bulletsUsed = 0;      // fewest bullets of the winning input found
   double ease = 0;          // share of the sweep's single shots that win
+  double striking = 0;      // share of the sweep's single shots that kill at least one enemy
   int trials = 0;
   std::int64_t frames = 0;   // frames the search ran on this level
   std::string solution;     // the input script that won a fresh replay
@@ -209,7 +230,10 @@ struct LevelReport {
   std::vector<Flight> flights;  // CheckDraft: where the bullets of those shots flew
   std::string note;         // why a level is not winnable, or what was odd
   std::vector<NeedReport> needs;  // with CheckOptions::checkNeeds
-  bool NeedsShown() const;        // every object it says it needs is there and needed
+  std::vector<HinderReport> hinders;  // with CheckOptions::checkNeeds
+  // Every object it says it needs is there and needed, and every object it
+  // says hinders is there and does.
+  bool NeedsShown() const;
 };
 
 struct CheckReport {

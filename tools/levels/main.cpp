@@ -10,7 +10,9 @@
 // winnable, 1 when one is not (or the game could not be composed), 2 on a
 // bad command line. With --needs, a level whose LevelNotes name an object it
 // needs is searched again without each such object, and a win found then
-// fails the check too. --markdown prints the table as Markdown.
+// fails the check too; each object the notes say hinders is taken out the
+// same way, and the level must come out easier without it (a higher ease,
+// fewer shots or more single shots that kill), else the check fails. --markdown prints the table as Markdown.
 
 #include "tools/levels/level_checker.h"
 
@@ -44,7 +46,9 @@ int main(int argc, char** argv) {
   bool markdown = false;
   check->add_flag("--markdown", markdown, "print the levels as a Markdown table (for the README)");
   check->add_flag("--needs", options.checkNeeds,
-                  "also search each level with each object its LevelNotes name taken out: it must not win then");
+                  "also search each level with each object its LevelNotes name taken out: without one of its "
+                  "_needs it must not win; without one of its _hinders it must still win and be easier (ease "
+                  "up, fewest shots down or more single shots killing; the figures are printed)");
 
   try {
     app.parse(argc, argv);

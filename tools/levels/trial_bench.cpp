@@ -256,6 +256,7 @@ LevelInfo TrialBench::Inspect(int number) {
   if (const auto* notes = original->GetGameObject().GetComponent<Tarvix::LevelNotes>()) {
     info.mechanic = notes->Mechanic();
     info.needs = notes->Needs();
+    info.hinders = notes->Hinders();
   }
   s.StartAt(number);
   Tarvix::IPlayerInput* input = s.PlayerInput();

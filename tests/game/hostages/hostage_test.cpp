@@ -58,6 +58,19 @@ TEST_F(HostageTest, ALevelWithoutPointsHasNoHostagesAndItsEndReachesNone) {
   EXPECT_EQ(events, (std::vector<std::string>{"won"}));
 }
 
+// Taking a pet out of a level is switching its point off (the level checker
+// does so to show that a pet stands in the way): that point spawns nothing.
+TEST_F(HostageTest, APointSwitchedOffSpawnsNoHostage) {
+  std::string json = LevelJson({{-2, 0, "\"Panda\""}, {2, 0, "\"Dog\""}});
+  const std::string point = R"("name": "Point0",)";
+  const std::size_t at = json.find(point);
+  ASSERT_NE(at, std::string::npos);
+  json.insert(at + point.size(), R"( "active": false,)");
+  StartLevel(json);
+  ASSERT_EQ(service->Hostages().size(), 1u);
+  EXPECT_EQ(Hostage(0).GetGameObject().Name(), "HostageDog");
+}
+
 TEST_F(HostageTest, RestingOnTheGroundOrBesideItsLiveMonsterIsNoStrike) {
   StartLevel(LevelJson({{0, 0, "\"Panda\""}, {3, 0, "\"Elephant\""}}));
   loop->RunFrames(180);

@@ -1,13 +1,16 @@
 // The level checker on the shipped first level: it finds a one-bullet win,
 // its ease is a share of the sweep, and what it writes is a script the play
 // driver reads back shot for shot and that wins a fresh run of the game.
-// A level's notes name what it needs: the checker searches again without
-// each such object and tells a needed one from one the level wins without.
+// A level's notes name what it needs and what stands in its way: the checker
+// searches again without each such object and tells a needed one from one
+// the level wins without, and one in the way from one it is no easier
+// without.
 
 #include "tools/levels/level_checker.h"
 
 #include "app/driver.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -120,23 +123,36 @@ TEST_F(LevelChecker, ALevelTheSetLacksIsAFailureNotACrash) {
   EXPECT_FALSE(report.AllWinnable());
 }
 
-// A copy of the content whose first level claims to need its ceiling (a
-// straight shot wins without it) and an object it does not have.
-TEST_F(LevelChecker, TellsANeededObjectFromOneTheLevelWinsWithout) {
+// A copy of the content whose first level has a screen in front of its
+// enemy, and notes that name its ceiling as needed (a straight shot wins
+// without it), the screen as in the way (it is) and the ceiling as in the
+// way (the level is no easier without it).
+TEST_F(LevelChecker, TellsNeededAndHinderingObjectsFromOnesThatAreNot) {
   const fs::path content = temp / "content";
   fs::create_directories(temp);
   fs::copy(TARVIX_CONTENT_DIR, content, fs::copy_options::recursive);
   const fs::path file = content / "levels/level01.json";
   std::stringstream text;
   text << std::ifstream(file).rdbuf();
-  std::string level = text.str();
+  const std::string shipped = text.str();
   // After the LevelService object, however the file lays it out.
-  const std::size_t par = level.find(R"("_par": 1)");
-  ASSERT_NE(par, std::string::npos);
-  const std::size_t at = level.find('}', par);
-  ASSERT_NE(at, std::string::npos);
-  level.insert(at + 1,
-               R"(, {"type": "LevelNotes", "_mechanic": "straight | shot", "_needs": ["Walls/Ceiling", "Walls/Tree"]})");
+  const auto withNotes = [&](const std::string& notes) {
+    std::string level = shipped;
+    const std::size_t notesAt = level.find(R"({"type": "LevelNotes")");
+    const std::size_t notesEnd = level.find('}', notesAt);
+    if (notesAt == std::string::npos || notesEnd == std::string::npos) return std::string();
+    level.replace(notesAt, notesEnd + 1 - notesAt, notes);
+    const std::size_t ceiling = level.find(R"("name": "Ceiling")");
+    const std::size_t walls = level.rfind('{', ceiling);
+    if (ceiling == std::string::npos) return std::string();
+    level.insert(walls, R"({"name": "Screen", "layer": "Wall", "transform": {"position": [1, -4.1]},
+        "components": [{"type": "BoxCollider2D", "size": [0.6, 0.8]}]}, )");
+    return level;
+  };
+  const std::string level = withNotes(
+      R"({"type": "LevelNotes", "_mechanic": "straight | shot", "_needs": ["Walls/Ceiling"],)"
+      R"( "_hinders": ["Walls/Screen", "Walls/Ceiling"]})");
+  ASSERT_FALSE(level.empty());
   std::ofstream(file, std::ios::trunc) << level;
 
   levels::CheckOptions options;
@@ -149,12 +165,62 @@ TEST_F(LevelChecker, TellsANeededObjectFromOneTheLevelWinsWithout) {
   ASSERT_TRUE(report.failure.empty()) << report.failure;
   ASSERT_EQ(report.levels.size(), 1u);
   const levels::LevelReport& first = report.levels[0];
-  EXPECT_TRUE(first.winnable) << first.note << " (a search without a need must not change the level itself)";
-  ASSERT_EQ(first.needs.size(), 2u);
+  EXPECT_TRUE(first.winnable) << first.note << " (a search without an object must not change the level itself)";
+  ASSERT_EQ(first.needs.size(), 1u);
   EXPECT_TRUE(first.needs[0].found);
   EXPECT_FALSE(first.needs[0].needed) << "a straight shot wins without the ceiling";
-  EXPECT_FALSE(first.needs[1].found);
+  ASSERT_EQ(first.hinders.size(), 2u);
+  const levels::HinderReport& screen = first.hinders[0];
+  EXPECT_TRUE(screen.Hinders());
+  EXPECT_GT(screen.easeWithout, screen.easeWith) << "more straight shots win without the screen";
+  EXPECT_DOUBLE_EQ(screen.easeWith, first.ease);
+  EXPECT_EQ(screen.fewestWith, 1);
+  EXPECT_EQ(screen.fewestWithout, 1);
+  EXPECT_FALSE(first.hinders[1].Hinders()) << "no more shots win without the ceiling";
   EXPECT_FALSE(report.AllNeedsShown());
+  std::ostringstream table;
+  levels::PrintReport(report, table);
+  EXPECT_NE(table.str().find(fmt::format("Walls/Screen hinders (ease {:.1f}% -> {:.1f}%, fewest 1 -> 1, killing shots "
+                                         "{:.1f}% -> {:.1f}% without it)",
+                                         screen.easeWith * 100.0, screen.easeWithout * 100.0,
+                                         screen.strikingWith * 100.0, screen.strikingWithout * 100.0)),
+            std::string::npos)
+      << table.str();
+  EXPECT_NE(table.str().find("Walls/Ceiling does NOT hinder"), std::string::npos) << table.str();
+
+  // On a level no one shot wins, fewer shots or more killing shots show an
+  // object in the way; without a win beside it, nothing does.
+  struct Case {
+    double easeWith, easeWithout;
+    int fewestWith, fewestWithout;
+    double strikingWith, strikingWithout;
+    bool hinders;
+  };
+  const Case cases[] = {
+      {0.0, 0.0, 2, 1, 0.1, 0.1, true},    // one shot fewer
+      {0.0, 0.0, 0, 2, 0.0, 0.0, true},    // a win where the search found none
+      {0.0, 0.0, 2, 2, 0.05, 0.1, true},   // more single shots kill an enemy
+      {0.05, 0.05, 1, 1, 0.1, 0.1, false},
+      {0.05, 0.02, 1, 1, 0.1, 0.05, false},
+      {0.05, 0.0, 1, 0, 0.1, 0.2, false},  // no win without it: that object is needed, not in the way
+  };
+  for (const Case& c : cases) {
+    levels::HinderReport h{"Walls/X",      true,          c.easeWith,     c.easeWithout,
+                           c.fewestWith,   c.fewestWithout, c.strikingWith, c.strikingWithout};
+    EXPECT_EQ(h.Hinders(), c.hinders) << c.easeWith << " -> " << c.easeWithout << ", " << c.fewestWith << " -> "
+                                      << c.fewestWithout;
+    h.found = false;
+    EXPECT_FALSE(h.Hinders());
+  }
+
+  // Notes that name an object the level lacks are a content error, named.
+  std::ofstream(file, std::ios::trunc) << withNotes(R"({"type": "LevelNotes", "_hinders": ["Walls/Tree"]})");
+  const levels::CheckReport misnamed = levels::Check(options, progress);
+  EXPECT_NE(misnamed.failure.find("_hinders name 'Walls/Tree', which is not an object of the level"),
+            std::string::npos)
+      << misnamed.failure;
+  EXPECT_FALSE(misnamed.AllWinnable());
+  std::ofstream(file, std::ios::trunc) << level;
 
   std::ostringstream markdown;
   levels::PrintMarkdown(report, markdown);
