@@ -6,6 +6,7 @@
 #include "engine/data/loader.h"
 #include "engine/data/registry.h"
 #include "engine/physics/hinge_joint2d.h"
+#include "engine/physics/project_physics.h"
 #include "engine/physics/registration.h"
 #include "engine/render/registration.h"
 #include "game/obstacles/moving_obstacles.h"
@@ -27,6 +28,13 @@ struct Content {
   engine::Registry registry;
 };
 
+// The project's layer names, which the templates use (the rope's links are on
+// a layer of their own): in force in the current loop, so after its world.
+void LoadProjectLayers() {
+  const engine::ProjectLoadResult project = engine::LoadProjectPhysics(TARVIX_CONTENT_DIR "/project.json");
+  ASSERT_TRUE(project) << project.error;
+}
+
 const char* const kPrefabs[] = {
     "prefabs/obstacle_plank.json",    "prefabs/obstacle_box.json",       "prefabs/obstacle_barrel.json",
     "prefabs/obstacle_dynamite.json", "prefabs/obstacle_big_dynamite.json", "prefabs/obstacle_fireworks.json",
@@ -37,6 +45,7 @@ const char* const kPrefabs[] = {
 TEST(ObstacleContent, EveryShippedTemplateLoadsAndPassesTheChecks) {
   Content content;
   ObstacleWorld w;
+  LoadProjectLayers();
   TemplateLibrary library(content.registry, w.loop);
   for (const char* path : kPrefabs) {
     SCOPED_TRACE(path);
@@ -52,6 +61,7 @@ TEST(ObstacleContent, EveryShippedTemplateLoadsAndPassesTheChecks) {
 TEST(ObstacleContent, CopiesWorkInALevel) {
   Content content;
   ObstacleWorld w;
+  LoadProjectLayers();
   TemplateLibrary library(content.registry, w.loop);
   auto place = [&](const char* path, Vec2 at) -> GameObject& {
     GameObject& o = Instantiate(content.registry, library.Load(path), *w.obstacles);
@@ -109,6 +119,7 @@ TEST(ObstacleContent, BrokenTemplatesAreRefusedNamingTheRule) {
   };
   Content content;
   ObstacleWorld w;
+  LoadProjectLayers();
   TemplateLibrary library(content.registry, w.loop);
   int index = 0;
   for (const Case& k : cases) {
