@@ -23,6 +23,7 @@ struct GameSignals {
   // Why the level was lost: "hostage" (one was struck) or "bullets" (the
   // last bullet's grace ran out with enemies alive).
   engine::Event<std::string> LevelLost;
+  engine::Event<> AimStarted;                // a press began an aim (no shot yet)
   engine::Event<std::int32_t> Shot;          // bullets left after the shot
   engine::Event<std::string> BulletDied;     // why a flight ended: "budget" or "lifetime"
   engine::Event<std::int32_t> EnemyDied;     // enemies still alive

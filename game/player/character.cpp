@@ -10,6 +10,7 @@
 #include "game/aiming/character_views.h"
 #include "game/audio/character_audio_facade.h"
 #include "game/bullets/bullets_pool.h"
+#include "game/level/game_signals.h"
 #include "game/level/level_service.h"
 #include "game/player/character_weapon.h"
 
@@ -61,7 +62,9 @@ void Character::SetHandSelection(CharacterType) {
 void Character::StartAiming(engine::Vec3 worldPoint) {
   CharacterWeapon* weapon = _weapon.Get();
   CharacterOneHandView* view = _aimable.Get();
-  if (weapon != nullptr && weapon->CanShoot() && view != nullptr) view->StartAiming(worldPoint);
+  if (weapon == nullptr || !weapon->CanShoot() || view == nullptr) return;
+  view->StartAiming(worldPoint);
+  if (LevelService* level = GetLevelService(); level != nullptr && level->Signals() != nullptr) level->Signals()->AimStarted();
 }
 
 void Character::RotateHand(engine::Vec3 worldPoint) {

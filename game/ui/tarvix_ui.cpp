@@ -155,17 +155,24 @@ void TarvixTutorial::Initialize() {
   });
   if (LevelSwitcher* ls = switcher.Get()) {
     engine::Ref<TarvixTutorial> self = this;
+    ls->Signals().AimStarted.Add([self] {
+      if (TarvixTutorial* tutorial = self.Get(); tutorial != nullptr && tutorial->IsShown()) tutorial->HideHand();
+    });
     ls->Signals().Shot.Add([self](std::int32_t) {
       if (TarvixTutorial* tutorial = self.Get(); tutorial != nullptr && tutorial->IsShown()) tutorial->FadeOut();
     });
   }
 }
 
-void TarvixTutorial::FadeOut() {
-  if (fading_ || !IsShown()) return;
+void TarvixTutorial::HideHand() {
   if (Core::UI::TutorialPlayer* player = CurrentPlayer()) {
     if (engine::SkeletonGraphic* hand = player->Graphic()) hand->GetGameObject().SetActive(false);
   }
+}
+
+void TarvixTutorial::FadeOut() {
+  if (fading_ || !IsShown()) return;
+  HideHand();
   fading_ = true;
   StartRoutine(Fade());
 }

@@ -31,9 +31,10 @@
 //     is lost, and the pending continuation of an open end screen never runs.
 //   - TarvixTutorial: Tutorial that takes the rule from the level flow and
 //     hides the last level's tutorial before it tries the next one. It
-//     shows the way to the first shot and then gets out of the way: at the
-//     shot its hand goes at once (it must never hide the bullet's flight)
-//     and the caption and close button fade out over `_fadeSeconds` of
+//     shows the way to the first shot and then gets out of the way: its hand
+//     goes as soon as a press begins an aim (the player's own finger takes
+//     its place, and the hand must hide neither the target nor the bullet's
+//     flight); at the shot the caption and close button fade out over `_fadeSeconds` of
 //     real time (the CanvasGroup on its object), after which it is hidden
 //     as by its close button. It dims nothing, so the game's interface
 //     reads as ever below it.
@@ -133,6 +134,8 @@ class TarvixTutorial final : public Core::UI::Tutorial, public ITutorial {
   void TryPlayTutorial(std::int32_t levelNumber) override;
   // The current player and the overlay hidden.
   void Hide();
+  // The first press that aims: the hand hidden, the caption left up.
+  void HideHand();
   // The first shot: the hand hidden, the rest faded out, then Hide.
   void FadeOut();
   bool IsFading() const { return fading_; }

@@ -238,7 +238,7 @@ TEST_F(GameUiTest, TheLoseScreenShowsPlusZeroAndItsRestartButtonReplaysTheLevel)
   EXPECT_NEAR(Find("LoseScreen/Panel").GetTransform().LocalScale().x, 1.0f, 1e-3f);
 }
 
-TEST_F(GameUiTest, TheFirstShotTakesTheTutorialsHandAwayAtOnceAndFadesTheRestOutAndItDimsNothing) {
+TEST_F(GameUiTest, TheFirstAimTakesTheTutorialsHandAwayAndTheShotFadesTheRestOutAndItDimsNothing) {
   tutorial->TryPlayTutorial(4);
   loop.RunFrames(2);
   // Nothing of the overlay lies over the game's interface but its caption and close button.
@@ -246,6 +246,11 @@ TEST_F(GameUiTest, TheFirstShotTakesTheTutorialsHandAwayAtOnceAndFadesTheRestOut
   const std::uint32_t gear = Pixel(Find("SettingsCanvas/SafeArea/PauseButton").GetComponent<engine::RectTransform>()->ScreenRect().Center());
   auto alpha = [this] { return Find("Tutorial").GetComponent<engine::CanvasGroup>()->alpha; };
 
+  // A press that aims takes the hand away (it would hide the target); the caption stays.
+  switcher->Signals().AimStarted();
+  EXPECT_FALSE(Shown("Tutorial/Level4/Hand"));
+  EXPECT_TRUE(Shown("Tutorial/Level4/Caption"));
+  EXPECT_EQ(alpha(), 1.0f);
   switcher->Signals().Shot(1);
   EXPECT_FALSE(Shown("Tutorial/Level4/Hand")) << "the hand must not hide the bullet";
   EXPECT_TRUE(Shown("Tutorial/Level4/Caption"));
