@@ -90,6 +90,7 @@ int AudioSystem::AcquireVoice(AudioSource& owner) {
   const int voice = freeVoices_.back();
   freeVoices_.pop_back();
   slots_[static_cast<std::size_t>(voice)].owner = &owner;
+  ownedEnd_ = std::max(ownedEnd_, static_cast<std::size_t>(voice) + 1);
   ++voicesInUse_;
   return voice;
 }
@@ -204,8 +205,10 @@ void AudioSystem::ClearRecords() {
 }
 
 void AudioSystem::EndFrame() {
-  for (Slot& slot : slots_) {
-    if (slot.owner != nullptr) slot.owner->Sync();
+  // Voices are handed out lowest first, so the sources sit at the start of
+  // the slots: the walk stops past the highest slot ever owned.
+  for (std::size_t v = 0; v < ownedEnd_; ++v) {
+    if (AudioSource* owner = slots_[v].owner) owner->Sync();
   }
   device_->Advance(Time::UnscaledDeltaTime());
   Update();

@@ -165,6 +165,7 @@ class AudioSystem final : public LoopSystem {
   std::vector<int> freeVoices_;
   std::vector<Retired> retired_;
   int voicesInUse_ = 0;
+  std::size_t ownedEnd_ = 0;  // one past the highest slot ever given an owner
   bool recording_ = false;
   std::vector<PlayRecord> records_;
   std::unordered_map<std::uint64_t, std::size_t> openRecords_;  // (voice, play seq) -> record
