@@ -5,14 +5,22 @@
 namespace engine {
 namespace {
 
-struct Slot {
-  Object* object = nullptr;
-  std::uint32_t generation = 1;
-};
+using object_detail::Slot;
 
 struct HandleTable {
   std::vector<Slot> slots{Slot{}};  // slot 0 stays empty
   std::vector<std::uint32_t> free;
+
+  HandleTable() { Publish(); }
+  ~HandleTable() {
+    object_detail::t_slots = nullptr;
+    object_detail::t_slotCount = 0;
+  }
+  // The view Object::Resolve reads (object.h).
+  void Publish() const {
+    object_detail::t_slots = slots.data();
+    object_detail::t_slotCount = static_cast<std::uint32_t>(slots.size());
+  }
 
   ObjectHandle Take(Object* object) {
     std::uint32_t index;
@@ -22,6 +30,7 @@ struct HandleTable {
     } else {
       index = static_cast<std::uint32_t>(slots.size());
       slots.push_back({});
+      Publish();
     }
     slots[index].object = object;
     return {index, slots[index].generation};
@@ -47,14 +56,5 @@ HandleTable& Table() {
 Object::Object(std::string name) : name_(std::move(name)), handle_(Table().Take(this)) {}
 
 Object::~Object() { Table().Release(handle_); }
-
-bool Object::IsAlive(ObjectHandle handle) { return Resolve(handle) != nullptr; }
-
-Object* Object::Resolve(ObjectHandle handle) {
-  const HandleTable& t = Table();
-  if (handle.slot == 0 || handle.slot >= t.slots.size()) return nullptr;
-  const Slot& s = t.slots[handle.slot];
-  return s.generation == handle.generation ? s.object : nullptr;
-}
 
 }  // namespace engine

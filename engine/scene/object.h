@@ -21,6 +21,21 @@ struct ObjectHandle {
   bool operator==(const ObjectHandle&) const = default;
 };
 
+class Object;
+
+namespace object_detail {
+// One slot of the thread's table (object.cpp owns it). Every Ref asks it on
+// every use, so the thread keeps a plain view of the table where an inline
+// Resolve reads it without a call: renewed whenever the table grows, emptied
+// when it goes at the thread's end.
+struct Slot {
+  Object* object = nullptr;
+  std::uint32_t generation = 1;
+};
+inline thread_local const Slot* t_slots = nullptr;
+inline thread_local std::uint32_t t_slotCount = 0;
+}  // namespace object_detail
+
 class Object {
  public:
   explicit Object(std::string name = {});
@@ -33,8 +48,12 @@ class Object {
 
   ObjectHandle Handle() const { return handle_; }
   // True while the object with this handle has not been freed.
-  static bool IsAlive(ObjectHandle handle);
-  static Object* Resolve(ObjectHandle handle);
+  static bool IsAlive(ObjectHandle handle) { return Resolve(handle) != nullptr; }
+  static Object* Resolve(ObjectHandle handle) {
+    if (handle.slot == 0 || handle.slot >= object_detail::t_slotCount) return nullptr;
+    const object_detail::Slot& s = object_detail::t_slots[handle.slot];
+    return s.generation == handle.generation ? s.object : nullptr;
+  }
 
   // True once Destroy was asked for; the object still lives until the end of the frame.
   bool IsDestroyRequested() const { return destroyRequested_; }
