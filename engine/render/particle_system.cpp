@@ -95,9 +95,16 @@ void ParticleSystem::EmitOne() {
   p.startSize = RandomRange(s.startSizeMin, s.startSizeMax) * scale;
   p.rotation = RandomRange(0, 360);
   particles_.push_back(p);
+  SetResting(false);
 }
 
 void ParticleSystem::Advance(float delta) {
+  Step(delta);
+  // With nothing alive and nothing playing a step changes nothing: rest until Play or Emit.
+  SetResting(!IsAlive());
+}
+
+void ParticleSystem::Step(float delta) {
   delta = std::max(0.0f, delta);
   // Living particles move first, so that those born this frame start where they are born.
   for (Particle& p : particles_) {

@@ -97,6 +97,7 @@ struct Particle {
 
 class ParticleSystem : public RendererComponent {
  public:
+  ParticleSystem() : RendererComponent(true) {}
   template <class B>
   static void Describe(B& t) {
     t.template Inherit<RendererComponent>().Field("settings", &ParticleSystem::settings_);
@@ -127,6 +128,7 @@ class ParticleSystem : public RendererComponent {
   void OnEnable() override;
 
  private:
+  void Step(float delta);
   float Random01();
   float RandomRange(float a, float b) { return a + (b - a) * Random01(); }
   void EmitOne();

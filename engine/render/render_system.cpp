@@ -33,10 +33,12 @@ void RenderSystem::Join(RendererComponent& r) {
   r.system_ = this;
   r.sequence_ = nextSequence_++;
   renderers_.push_back(&r);
+  if (r.advances_) advancing_.push_back(&r);
 }
 
 void RenderSystem::Leave(RendererComponent& r) {
   std::erase(renderers_, &r);
+  if (r.advances_) std::erase(advancing_, &r);
   r.system_ = nullptr;
 }
 
@@ -91,9 +93,9 @@ void RenderSystem::Animate() {
   // A renderer's Advance may not add or remove renderers, but copy to be safe
   // (into a borrowed member, whose capacity makes the copy free of allocations).
   std::vector<RendererComponent*> live = std::move(animateScratch_);
-  live.assign(renderers_.begin(), renderers_.end());
+  live.assign(advancing_.begin(), advancing_.end());
   for (RendererComponent* r : live) {
-    if (r->system_ == this) CallHook(*r, "Advance", [&] { r->Advance(delta); });
+    if (r->system_ == this && !r->resting_) CallHook(*r, "Advance", [&] { r->Advance(delta); });
   }
   live.clear();
   animateScratch_ = std::move(live);

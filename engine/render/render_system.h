@@ -48,6 +48,12 @@ class RendererComponent : public Component {
   virtual void Advance(float /*delta*/) {}
 
  protected:
+  // A renderer that overrides Advance says so when it is made: the system
+  // advances only those, not every sprite of the world.
+  explicit RendererComponent(bool advances = false) : advances_(advances) {}
+  // A renderer whose Advance would change nothing until something else wakes
+  // it (particles with none alive and none to come) is skipped while it rests.
+  void SetResting(bool resting) { resting_ = resting; }
   void OnEnable() override;
   void OnDisable() override;
 
@@ -56,6 +62,8 @@ class RendererComponent : public Component {
   RenderSystem* system_ = nullptr;  // while joined
   int sortingOrder_ = 0;
   std::uint64_t sequence_ = 0;  // when it went live, for stable sorting
+  bool advances_ = false;
+  bool resting_ = false;
 };
 
 class RenderSystem final : public LoopSystem {
@@ -99,7 +107,8 @@ class RenderSystem final : public LoopSystem {
 
   std::unique_ptr<Renderer> backend_;
   std::vector<RendererComponent*> renderers_;
-  std::vector<RendererComponent*> animateScratch_;  // Animate's copy of renderers_, kept for its capacity
+  std::vector<RendererComponent*> advancing_;       // the live renderers that override Advance, in live order
+  std::vector<RendererComponent*> animateScratch_;  // Animate's copy of advancing_, kept for its capacity
   std::vector<Camera*> cameras_;
   struct OverlayEntry {
     OverlayId id;

@@ -38,6 +38,13 @@ TEST_F(Effect, PlaysOnActivationWithItsBurstAndDiesAfterItsLifetime) {
   loop.RunFrames(30);
   EXPECT_FALSE(ps.IsPlaying());
   EXPECT_FALSE(ps.IsAlive());
+  // Finished, it is left alone until it emits again; then its particles fly and die as ever.
+  ps.Emit(3);
+  const engine::Vec2 at = ps.Particles().front().position;
+  loop.RunFrames(1);
+  EXPECT_TRUE(ps.Particles().front().position != at);
+  loop.RunFrames(31);
+  EXPECT_EQ(ps.ParticleCount(), 0);
   // Hiding and showing the object plays it again.
   go.SetActive(false);
   go.SetActive(true);
