@@ -118,15 +118,9 @@ void RectTransform::SetLocalPosition(Vec3 position) {
 }
 
 Vec3 RectTransform::LocalScale() const { return GetTransform().LocalScale(); }
-// A Transform counts every write as a change of the scene's poses, so an
-// unchanged value is not written.
-void RectTransform::SetLocalScale(Vec3 scale) {
-  if (scale != GetTransform().LocalScale()) GetTransform().SetLocalScale(scale);
-}
+void RectTransform::SetLocalScale(Vec3 scale) { GetTransform().SetLocalScale(scale); }
 float RectTransform::LocalRotation() const { return GetTransform().LocalRotation(); }
-void RectTransform::SetLocalRotation(float degrees) {
-  if (degrees != GetTransform().LocalRotation()) GetTransform().SetLocalRotation(degrees);
-}
+void RectTransform::SetLocalRotation(float degrees) { GetTransform().SetLocalRotation(degrees); }
 
 void RectTransform::Layout(const UiRect& parentRect) {
   const Vec2 p = PlaceIn(parentRect).position;
