@@ -242,7 +242,7 @@ int ReplayFrames(const Played& p) { return p.result.endFrame + kReplayTailFrames
 std::string SolutionFileName(int number) { return fmt::format("level{:02}.input", number); }
 
 bool HinderReport::Hinders() const {
-  if (!found || fewestWithout == 0) return false;
+  if (!found || fewestWithout == 0 || killsAlone) return false;
   return fewestWith == 0 || easeWithout > easeWith || fewestWithout < fewestWith || strikingWithout > strikingWith;
 }
 
@@ -337,6 +337,8 @@ LevelOutcome CheckOneLevel(int number, const CheckOptions& options, const fs::pa
           hinder.fewestWithout = FewestShots(wins);
           hinder.easeWithout = without.ease;
           hinder.strikingWithout = without.striking;
+          const TrialResult idle = trials.Play(without.info, {});
+          hinder.killsAlone = idle.won || idle.kills > 0;
         });
         level.hinders.push_back(hinder);
       }
@@ -552,12 +554,13 @@ void PrintReport(const CheckReport& r, std::ostream& out) {
     for (const HinderReport& h : l.hinders) {
       const auto fewest = [](int shots) { return shots > 0 ? std::to_string(shots) : std::string("-"); };
       const std::string verdict =
-          !h.found ? "is not in the level"
-                   : fmt::format("{} (ease {:.1f}% -> {:.1f}%, fewest {} -> {}, killing shots {:.1f}% -> "
-                                 "{:.1f}% without it)",
-                                 h.Hinders() ? "hinders" : "does NOT hinder", h.easeWith * 100.0,
-                                 h.easeWithout * 100.0, fewest(h.fewestWith), fewest(h.fewestWithout),
-                                 h.strikingWith * 100.0, h.strikingWithout * 100.0);
+          !h.found       ? "is not in the level"
+          : h.killsAlone ? "does NOT hinder: without it an enemy dies with no shot (it holds the enemy up)"
+                         : fmt::format("{} (ease {:.1f}% -> {:.1f}%, fewest {} -> {}, killing shots {:.1f}% -> "
+                                       "{:.1f}% without it)",
+                                       h.Hinders() ? "hinders" : "does NOT hinder", h.easeWith * 100.0,
+                                       h.easeWithout * 100.0, fewest(h.fewestWith), fewest(h.fewestWithout),
+                                       h.strikingWith * 100.0, h.strikingWithout * 100.0);
       note += fmt::format("{}{} {}", note.empty() ? "" : "; ", h.path, verdict);
     }
     out << fmt::format("{:<6} {:<10} {:>7} {:<9} {:>12} {:>5.1f}% {:>7} {:>8}  {}\n", l.info.number, l.info.name,

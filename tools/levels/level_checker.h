@@ -211,7 +211,12 @@ struct HinderReport {
   // The sweep's share of single shots that kill an enemy: what shows an
   // object in the way on a level that no one shot wins.
   double strikingWith = 0, strikingWithout = 0;
-  // The level is still winnable without the object, and without it more
+  // Without the object an enemy dies (or the level is won) with no shot
+  // fired: the object holds an enemy up rather than standing in the way,
+  // and the figures without it say nothing about aim.
+  bool killsAlone = false;
+  // The level is still winnable without the object, kills no one without
+  // a shot, and without it more
   // single shots win, or a win takes fewer shots, or there is a win where
   // the search found none, or more single shots kill.
   bool Hinders() const;

@@ -207,11 +207,32 @@ TEST_F(LevelChecker, TellsNeededAndHinderingObjectsFromOnesThatAreNot) {
   for (const Case& c : cases) {
     levels::HinderReport h{"Walls/X",      true,          c.easeWith,     c.easeWithout,
                            c.fewestWith,   c.fewestWithout, c.strikingWith, c.strikingWithout};
+    ASSERT_FALSE(h.killsAlone);
     EXPECT_EQ(h.Hinders(), c.hinders) << c.easeWith << " -> " << c.easeWithout << ", " << c.fewestWith << " -> "
                                       << c.fewestWithout;
+    h.killsAlone = true;
+    EXPECT_FALSE(h.Hinders()) << "an enemy that dies with no shot shows nothing about aim";
+    h.killsAlone = false;
     h.found = false;
     EXPECT_FALSE(h.Hinders());
   }
+
+  // An object that holds the enemy up is not in the way, however much
+  // easier the level is once the enemy has fallen to its death.
+  std::string raised = withNotes(R"({"type": "LevelNotes", "_hinders": ["Walls/Plinth"]})");
+  const std::string enemyAt = R"("position": [4.5, -4.5])";
+  const std::size_t enemy = raised.find(enemyAt);
+  ASSERT_NE(enemy, std::string::npos);
+  raised.replace(enemy, enemyAt.size(), R"("position": [4.5, -1.5])");
+  raised.insert(raised.find(R"({"name": "Screen")"), R"({"name": "Plinth", "layer": "Ground",
+      "transform": {"position": [4.5, -3]}, "components": [{"type": "BoxCollider2D", "size": [1.2, 3]}]}, )");
+  std::ofstream(file, std::ios::trunc) << raised;
+  const levels::CheckReport plinth = levels::Check(options, progress);
+  ASSERT_TRUE(plinth.failure.empty()) << plinth.failure;
+  ASSERT_EQ(plinth.levels.size(), 1u);
+  ASSERT_EQ(plinth.levels[0].hinders.size(), 1u);
+  EXPECT_TRUE(plinth.levels[0].hinders[0].killsAlone);
+  EXPECT_FALSE(plinth.AllNeedsShown());
 
   // Notes that name an object the level lacks are a content error, named.
   std::ofstream(file, std::ios::trunc) << withNotes(R"({"type": "LevelNotes", "_hinders": ["Walls/Tree"]})");
