@@ -4,6 +4,7 @@
 #include "core/settings_screen/links.h"
 #include "engine/core/log.h"
 #include "engine/data/registry.h"
+#include "engine/platform/device.h"
 #include "engine/platform/input.h"
 #include "engine/scene/game_object.h"
 #include "engine/ui/graphic.h"
@@ -98,6 +99,7 @@ void SettingsScreen::Describe(engine::TypeBuilder<SettingsScreen>& t) {
       .Field("_vibration", &SettingsScreen::_vibration)
       .Field("_aimGuide", &SettingsScreen::_aimGuide)
       .Field("_closeButton", &SettingsScreen::_closeButton)
+      .Field("_keysHint", &SettingsScreen::_keysHint)
       .Construct(&SettingsScreen::Construct);
 }
 
@@ -137,6 +139,9 @@ void SettingsScreen::InitializationSubscribe() {
 }
 
 void SettingsScreen::Activate() {
+  if (engine::GameObject* hint = _keysHint.Get()) {
+    hint->SetActive(engine::platform::Device::Platform() == engine::platform::RuntimePlatform::Desktop);
+  }
   UI::AnimatedScreen::Activate();
   InitializationSubscribe();
 }

@@ -22,7 +22,8 @@
 // services that follow its switches.
 //
 // While shown, the keyboard keys A and S flip music and sound (both in one
-// frame flip both). Main thread only.
+// frame flip both). The line that says so (`_keysHint`) shows only on the
+// desktop: a phone has no keys. Main thread only.
 
 #include "core/runtime/activable.h"
 #include "core/runtime/initializable.h"
@@ -128,6 +129,7 @@ class SettingsScreen final : public UI::AnimatedScreen {
   // For screens built in code; templates set the fields. Before Construct.
   void SetToggles(engine::Ref<CustomToggle> music, engine::Ref<CustomToggle> sound, engine::Ref<CustomToggle> vibration);
   void SetAimGuideToggle(engine::Ref<CustomToggle> aimGuide) { _aimGuide = aimGuide; }
+  void SetKeysHint(engine::Ref<engine::GameObject> hint) { _keysHint = hint; }
 
  protected:
   void OnCreate() override;
@@ -142,6 +144,7 @@ class SettingsScreen final : public UI::AnimatedScreen {
   bool _isInitialized = false;
   GameSettingsService* _gameSettingsService = nullptr;
   engine::Ref<engine::Button> _closeButton;
+  engine::Ref<engine::GameObject> _keysHint;  // optional
 
   engine::ListenerId musicListener_ = 0, soundListener_ = 0, vibrationListener_ = 0, aimGuideListener_ = 0, closeListener_ = 0;
   bool listening_ = false;

@@ -241,6 +241,20 @@ TEST_F(SettingsScreenTest, KeysAAndSFlipMusicAndSoundWhileShown) {
   EXPECT_EQ(sound.Look(), "on");
 }
 
+TEST_F(SettingsScreenTest, TheKeysHintShowsOnTheDesktopOnly) {
+  MakeScreen();
+  engine::GameObject& hint = screen->GetGameObject().CreateChild("KeysHint");
+  screen->SetKeysHint(&hint);
+  using engine::platform::RuntimePlatform;
+  for (auto [platform, shown] : {std::pair{RuntimePlatform::Android, false}, std::pair{RuntimePlatform::IOS, false},
+                                 std::pair{RuntimePlatform::Desktop, true}}) {
+    engine::platform::Device::SimulatePlatform(platform);
+    screen->Activate();
+    loop.RunFrames(1);
+    EXPECT_EQ(hint.ActiveSelf(), shown) << engine::platform::ToString(platform);
+  }
+}
+
 TEST_F(SettingsScreenTest, AToggleMissingAPartChangesStateWithoutAnyLook) {
   engine::GameObject& o = scene.CreateObject("Holder", canvas);
   o.SetActive(false);
