@@ -195,6 +195,15 @@ void Animator::SetController(std::shared_ptr<const AnimatorController> c) {
   for (std::size_t l = 0; l < layers_.size(); ++l) {
     const auto& layer = controller_->layers[l];
     layers_[l].behaviours.resize(layer.states.size());
+    layers_[l].tried.assign(layer.states.size(), {});
+    for (std::size_t s = 0; s < layer.states.size(); ++s) {
+      for (int pass = 0; pass < 2; ++pass) {
+        for (std::size_t t = 0; t < layer.transitions.size(); ++t) {
+          const int from = layer.transitions[t].from;
+          if (pass == 0 ? from == kAnyState : from == static_cast<int>(s)) layers_[l].tried[s].push_back(static_cast<int>(t));
+        }
+      }
+    }
     for (std::size_t s = 0; s < layer.states.size(); ++s) {
       for (const auto& def : layer.states[s].behaviours) {
         StateBehaviourFactory factory;
@@ -470,24 +479,20 @@ void Animator::Advance(float seconds) {
     const float after = base > 0 ? rt.time / base : 0;
 
     const AnimatorTransition* fire = nullptr;
-    for (int pass = 0; pass < 2 && fire == nullptr; ++pass) {
-      for (const auto& t : data.transitions) {
-        const bool any = t.from == kAnyState;
-        if ((pass == 0) != any) continue;
-        if (!any && t.from != rt.current) continue;
-        if (any && t.to == rt.current && !t.canTransitionToSelf) continue;
-        if (t.hasExitTime) {
-          // A looping state offers an exit point below 1 once per loop, when
-          // its progress passes it; otherwise the point stays open once reached.
-          const bool perLoop = cur.loop && t.exitTime < 1;
-          const bool reached = perLoop ? std::floor(after - t.exitTime) > std::floor(before - t.exitTime)
-                                       : after >= t.exitTime;
-          if (!reached) continue;
-        }
-        if (!ConditionsHold(t)) continue;
-        fire = &t;
-        break;
+    for (const int index : rt.tried[static_cast<std::size_t>(rt.current)]) {
+      const AnimatorTransition& t = data.transitions[static_cast<std::size_t>(index)];
+      if (t.from == kAnyState && t.to == rt.current && !t.canTransitionToSelf) continue;
+      if (t.hasExitTime) {
+        // A looping state offers an exit point below 1 once per loop, when
+        // its progress passes it; otherwise the point stays open once reached.
+        const bool perLoop = cur.loop && t.exitTime < 1;
+        const bool reached = perLoop ? std::floor(after - t.exitTime) > std::floor(before - t.exitTime)
+                                     : after >= t.exitTime;
+        if (!reached) continue;
       }
+      if (!ConditionsHold(t)) continue;
+      fire = &t;
+      break;
     }
     if (fire != nullptr) {
       ConsumeTriggers(*fire);

@@ -149,6 +149,9 @@ class Animator : public Component {
     float fadeElapsed = 0;
     float fadeDuration = 0;
     std::vector<std::vector<std::unique_ptr<StateMachineBehaviour>>> behaviours;  // per state
+    // Per state, the transitions that may leave it, in the order they are
+    // tried: the any-state ones, then the state's own, each in authored order.
+    std::vector<std::vector<int>> tried;
   };
   struct ParameterValue {
     float f = 0;
