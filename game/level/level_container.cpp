@@ -74,7 +74,7 @@ std::string LevelContainer::PlaceTitle(std::int32_t place) const {
   if (place <= first) return "LEVEL " + std::to_string(place);
   std::string name = _loopingGroupName;
   for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return name + " " + std::to_string(place - first);
+  return name + " " + std::to_string(NumberInGroup(place, first));
 }
 
 std::string LevelContainer::TitleOf(std::int32_t levelNumber) const {

@@ -102,6 +102,12 @@ class LevelContainer final : public engine::Component, public Core::IInitializab
   std::int32_t GetLevelsCompleted() const;
   // The in-game title of a place of the set (see above); "" outside it.
   std::string PlaceTitle(std::int32_t place) const;
+  // A place's number in its group, as titles and the level select show it:
+  // a first level's place, a looping level's place after the first ones
+  // (place F + 3 is "LOOPING 3").
+  static std::int32_t NumberInGroup(std::int32_t place, std::int32_t firstCount) {
+    return place <= firstCount ? place : place - firstCount;
+  }
   const std::string& FirstGroupName() const { return _firstGroupName; }
   const std::string& LoopingGroupName() const { return _loopingGroupName; }
 

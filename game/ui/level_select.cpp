@@ -12,6 +12,7 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
+#include "game/level/level_container.h"
 #include "game/level/level_stars.h"
 #include "game/level/level_switcher.h"
 
@@ -174,7 +175,7 @@ std::vector<LevelSelectGroup> LevelSelectScreen::Groups() {
   for (std::int32_t place = 1; place <= PlaceCount(); ++place) {
     LevelSelectPlace p;
     p.name = "Level" + std::to_string(place);
-    p.number = std::to_string(place);
+    p.number = std::to_string(LevelContainer::NumberInGroup(place, _firstLevels));
     p.stars = best.Get(place);
     p.state = IsWon(place, completed) ? LevelSelectPlace::State::Won
               : place == current      ? LevelSelectPlace::State::Playable

@@ -6,7 +6,8 @@
 // then whatever other groups a listener of CollectGroups adds (levels the
 // player made, say). Each place is a button named "Level1", "Level2"... for
 // the level set (the name a group gives its places otherwise), with its
-// number and the best stars won there ("★★☆"), "PLAY" on the place the game
+// number in its group (the looping group counts from 1, as the game titles
+// its levels "LOOPING 3") and the best stars won there ("★★☆"), "PLAY" on the place the game
 // goes on with, and a lock on places not reached yet.
 //
 // A place that was won plays again at will; the place of the saved counter

@@ -536,6 +536,25 @@ struct ScreenShapes : ::testing::TestWithParam<Shape> {
     for (const auto& child : object.Children()) AddDrawnBounds(*child, b, toScreen);
   }
 
+  // The level select numbers each place within its group, as the game
+  // titles it: the looping group's first place reads 1 ("LOOPING 1").
+  void ExpectLevelSelectNumbers() {
+    std::vector<engine::Button*> buttons;
+    Current()->FindObjectsOfType(buttons, true);
+    auto number = [&](const std::string& name) -> std::string {
+      for (const engine::Button* b : buttons) {
+        if (b->GetGameObject().Name() != name) continue;
+        const engine::GameObject* n = b->GetGameObject().FindChild("Number");
+        const auto* text = n != nullptr ? n->GetComponent<engine::Text>() : nullptr;
+        return text != nullptr ? text->text : "(no number)";
+      }
+      return "(no button)";
+    };
+    EXPECT_EQ(number("Level40"), "40") << GetParam().name;
+    EXPECT_EQ(number("Level41"), "1") << GetParam().name;
+    EXPECT_EQ(number("Level50"), "10") << GetParam().name;
+  }
+
   // Plays a place of the set from its start, as the level select does (a
   // replay), or with 0 the saved level again; then lets its opening settle.
   void PlayFromStart(std::int32_t place) {
@@ -571,6 +590,7 @@ TEST_P(ScreenShapes, EveryScreenFitsTheSafeAreaWithNothingOverlappingAndTheWhole
   ASSERT_TRUE(Tap("LevelSelectButton"));
   ASSERT_TRUE(RunUntil([&] { return Shown("LevelSelectScreen"); }, 5));
   ExpectLaidOut("level select");
+  ExpectLevelSelectNumbers();
   ASSERT_TRUE(Tap("LevelSelectScreen/Panel/CloseButton"));
   ASSERT_TRUE(RunUntil([&] { return !Shown("LevelSelectScreen"); }, 90, 5));
 
