@@ -19,7 +19,7 @@
 #include "engine/platform/window.h"
 #include "engine/render/sprite.h"
 #include "engine/scene/game_object.h"
-#include "tests/core/persistence/temp_data_folder.h"
+#include "tests/editor/composed_app_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -30,28 +30,18 @@ using editor::Json;
 using engine::platform::Input;
 using engine::platform::PointerAction;
 
-struct EditorGestures : ::testing::Test {
-  tarvix_test::TempDataFolder data;
-  engine::Loop loop;
-  std::unique_ptr<app::Application> application;
+struct EditorGestures : tarvix_test::ComposedApp {
   editor::EditorScreen* screen = nullptr;
 
   void SetUp() override {
-    ASSERT_TRUE(engine::SpriteLibrary::LoadDefaultSheets());
-    loop.System<engine::AudioSystem>().Open(std::make_unique<engine::NullAudioDevice>());
-    loop.AddSystem(std::make_unique<engine::platform::PlatformSystem>());
-    application = std::make_unique<app::Application>(loop);
-    application->Compose();
+    ComposedApp::SetUp();
+    if (HasFatalFailure()) return;
     std::string error;
     ASSERT_TRUE(app::OpenEditor(*application, 0, "Gestures", error)) << error;
     ASSERT_TRUE(application->StartScene("Editor"));
     loop.RunFrames(2);
     screen = Session().Screen();
     ASSERT_NE(screen, nullptr);
-  }
-  void TearDown() override {
-    application.reset();
-    Input::Reset();
   }
   editor::EditorSession& Session() { return *loop.FindSystem<editor::EditorSession>(); }
   const Json& At(const std::string& pointer) { return Session().Document().Level().at(Json::json_pointer(pointer)); }

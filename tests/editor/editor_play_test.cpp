@@ -21,7 +21,7 @@
 #include "game/level/level_service.h"
 #include "game/level/level_switcher.h"
 #include "game/level/points.h"
-#include "tests/core/persistence/temp_data_folder.h"
+#include "tests/editor/composed_app_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -31,22 +31,7 @@ namespace {
 using engine::platform::Input;
 using engine::platform::Key;
 
-struct EditorPlay : ::testing::Test {
-  tarvix_test::TempDataFolder data;
-  engine::Loop loop;
-  std::unique_ptr<app::Application> application;
-
-  void SetUp() override {
-    ASSERT_TRUE(engine::SpriteLibrary::LoadDefaultSheets());
-    loop.System<engine::AudioSystem>().Open(std::make_unique<engine::NullAudioDevice>());
-    loop.AddSystem(std::make_unique<engine::platform::PlatformSystem>());
-    application = std::make_unique<app::Application>(loop);
-    application->Compose();
-  }
-  void TearDown() override {
-    application.reset();
-    Input::Reset();
-  }
+struct EditorPlay : tarvix_test::ComposedApp {
   void Press(Key key, int frames) {
     Input::QueueKey(key, true);
     Input::QueueKey(key, false);

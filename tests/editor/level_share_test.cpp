@@ -22,7 +22,7 @@
 #include "engine/scene/scene.h"
 #include "engine/ui/selectable.h"
 #include "game/sharing/player_levels.h"
-#include "tests/core/persistence/temp_data_folder.h"
+#include "tests/editor/composed_app_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -36,22 +36,11 @@ namespace fs = std::filesystem;
 
 std::string ReadText(const fs::path& path) { return tarvix_test::ReadText(path.string()); }
 
-struct LevelShare : ::testing::Test {
-  tarvix_test::TempDataFolder data;
-  engine::Loop loop;
-  std::unique_ptr<app::Application> application;
-
+struct LevelShare : tarvix_test::ComposedApp {
   void SetUp() override {
-    ASSERT_TRUE(engine::SpriteLibrary::LoadDefaultSheets());
-    loop.System<engine::AudioSystem>().Open(std::make_unique<engine::NullAudioDevice>());
-    loop.AddSystem(std::make_unique<engine::platform::PlatformSystem>());
-    application = std::make_unique<app::Application>(loop);
-    application->Compose();
+    ComposedApp::SetUp();
+    if (HasFatalFailure()) return;
     editor::InstallShareActions(loop.System<editor::EditorSession>());  // as the app does
-  }
-  void TearDown() override {
-    application.reset();
-    engine::platform::Input::Reset();
   }
   editor::EditorSession& Session() { return *loop.FindSystem<editor::EditorSession>(); }
 };
